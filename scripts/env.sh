@@ -1,0 +1,11 @@
+# Shared settings of the project's scripts; sourced, not run.
+VASTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SDL_CACHE="${VASTREL_SDL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vastrel/sdl3}"
+BUILD_DIR="${VASTREL_BUILD_DIR:-$VASTREL_ROOT/build}"
+export LD_LIBRARY_PATH="$SDL_CACHE/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+
+configure_and_build() {
+  cmake -S "$VASTREL_ROOT" -B "$BUILD_DIR" -G Ninja \
+    -DCMAKE_PREFIX_PATH="$SDL_CACHE" -DCMAKE_BUILD_RPATH="$SDL_CACHE/lib" "$@"
+  cmake --build "$BUILD_DIR"
+}

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test.
+# Tests that need a display run under Xvfb on Mesa's software Vulkan driver;
+# audio tests use SDL's dummy driver.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+bash "$VASTREL_ROOT/scripts/setup.sh"
+configure_and_build
+export SDL_AUDIO_DRIVER=dummy
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600
