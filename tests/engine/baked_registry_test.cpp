@@ -1,0 +1,100 @@
+#include "engine/baked_registry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/sdl_log_capture.hpp"
+
+namespace travune {
+namespace {
+
+TEST(EmbeddedAssetTest, ThisBuildBakesNoAssets) {
+  for (const char* name :
+       {"assets/gfx/default/font.png", "assets/audio/default/sound_driver.bin", "", "anything"}) {
+    const auto bytes = embeddedAsset(name);
+    EXPECT_EQ(bytes.data(), nullptr) << name;
+    EXPECT_EQ(bytes.size(), 0u) << name;
+  }
+}
+
+TEST(BakedRoutineTest, LookupsAnswerWhatWasRegistered) {
+  static constexpr std::array<std::uint8_t, 3> kCode = {0x3E, 0x01, 0xC9};
+  registerBakedRoutine("test/registry/plain.asm", kCode.data(), kCode.size());
+  registerBakedRoutine("test/registry/placed.asm", kCode.data(), 2, 0xC000u);
+
+  const auto plain = bakedRoutineBytes("test/registry/plain.asm");
+  EXPECT_EQ(plain.data(), kCode.data()) << "the registry hands out the static bytes, not a copy";
+  EXPECT_EQ(plain.size(), 3u);
+  EXPECT_FALSE(bakedRoutineOrigin("test/registry/plain.asm").has_value());
+
+  EXPECT_EQ(bakedRoutineBytes("test/registry/placed.asm").size(), 2u);
+  EXPECT_EQ(bakedRoutineOrigin("test/registry/placed.asm"), 0xC000u);
+
+  // Exact, case-sensitive whole-name matches only.
+  for (const char* other : {"./test/registry/plain.asm", "TEST/registry/plain.asm",
+                            "test/registry/plain", "test/registry/unregistered.asm", ""}) {
+    EXPECT_TRUE(bakedRoutineBytes(other).empty()) << other;
+    EXPECT_FALSE(bakedRoutineOrigin(other).has_value()) << other;
+  }
+}
+
+TEST(BakedRoutineTest, RegisteringANameAgainReplacesBytesAndOrigin) {
+  static constexpr std::array<std::uint8_t, 2> kFirst = {0x00, 0xC9};
+  static constexpr std::array<std::uint8_t, 4> kSecond = {0xAF, 0x3C, 0x3C, 0xC9};
+  registerBakedRoutine("test/registry/twice.asm", kFirst.data(), kFirst.size(), 0x4000u);
+  registerBakedRoutine("test/registry/twice.asm", kSecond.data(), kSecond.size());
+
+  const auto bytes = bakedRoutineBytes("test/registry/twice.asm");
+  EXPECT_EQ(bytes.data(), kSecond.data());
+  EXPECT_EQ(bytes.size(), kSecond.size());
+  EXPECT_FALSE(bakedRoutineOrigin("test/registry/twice.asm").has_value());
+}
+
+TEST(WarnEmbedFallbackTest, WarnsOncePerItemNameWhateverTheKind) {
+  vastrel::test::SdlLogCapture log;
+  warnEmbedFallback("asset", "test/warn/sheet.png");
+  warnEmbedFallback("asset", "test/warn/sheet.png");
+  warnEmbedFallback("routine", "test/warn/sheet.png");
+
+  const auto entries = log.entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].category, SDL_LOG_CATEGORY_APPLICATION);
+  EXPECT_EQ(entries[0].priority, SDL_LOG_PRIORITY_WARN);
+  EXPECT_EQ(entries[0].message,
+            "travune: asset 'test/warn/sheet.png' is declared Embed but the build baked nothing "
+            "for it — reading it from disk instead. The bytes are meant to ship inside the "
+            "binary; this read will fail wherever the file is absent. Either the target was not "
+            "run through the build scan, or it is a static library whose generated registry the "
+            "linker discarded.");
+
+  warnEmbedFallback("routine", "test/warn/other.asm");
+  const auto more = log.entries();
+  ASSERT_EQ(more.size(), 2u);
+  EXPECT_EQ(more[1].message.rfind("travune: routine 'test/warn/other.asm' is declared Embed", 0),
+            0u);
+}
+
+TEST(WarnEmbedFallbackTest, ThreadsWarningAtOnceLogEachItemOnce) {
+  vastrel::test::SdlLogCapture log;
+  constexpr int kThreads = 8;
+  constexpr int kItems = 50;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < kItems; ++i) {
+        warnEmbedFallback("asset", "test/warn/threaded-" + std::to_string(i));
+      }
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(log.entries().size(), static_cast<std::size_t>(kItems));
+}
+
+}  // namespace
+}  // namespace travune
