@@ -1,0 +1,51 @@
+#include "game/controls_record.hpp"
+
+#include "game/little_endian.hpp"
+
+namespace vastrel {
+namespace {
+
+constexpr std::uint16_t kEscapeScancode = 41;
+constexpr std::uint16_t kLastScancode = 511;
+constexpr std::uint8_t kLastPadCode = 29;
+constexpr std::size_t kEntrySize = 3;
+
+}  // namespace
+
+std::array<std::uint8_t, kControlsPayloadSize> encodeControls(Controls const& controls) {
+  std::array<std::uint8_t, kControlsPayloadSize> bytes{};
+  std::size_t cursor = 0;
+  for (auto const& binding : controls.bindings) {
+    writeU16LE(bytes, cursor, static_cast<std::uint16_t>(binding.scancode));
+    bytes[cursor++] = binding.padCode;
+  }
+  return bytes;
+}
+
+bool decodeControls(std::span<const std::uint8_t> payload, Controls& controls) {
+  if (payload.size() != kControlsPayloadSize) return false;
+  Controls decoded;
+  std::size_t cursor = 0;
+  for (auto& binding : decoded.bindings) {
+    std::uint16_t scancode = readU16LE(payload, cursor);
+    std::uint8_t padCode = payload[cursor++];
+    if (scancode == kEscapeScancode || scancode < 1 || scancode > kLastScancode) return false;
+    if (padCode > kLastPadCode) return false;
+    binding = {scancode, padCode};
+  }
+  static_assert(kControlsPayloadSize == kControlActionCount * kEntrySize);
+  for (std::size_t i = 0; i < kControlActionCount; ++i) {
+    for (std::size_t j = i + 1; j < kControlActionCount; ++j) {
+      if (decoded.bindings[i].scancode == decoded.bindings[j].scancode) return false;
+    }
+  }
+  for (std::size_t i = 0; i < kControlActionCount; ++i) {
+    for (std::size_t j = i + 1; j < kControlActionCount; ++j) {
+      if (decoded.bindings[i].padCode == decoded.bindings[j].padCode) return false;
+    }
+  }
+  controls = decoded;
+  return true;
+}
+
+}  // namespace vastrel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vastrel::render {
+
+// Four colours from darkest to lightest, each red, green, blue, alpha, then a
+// flag byte: seventeen bytes in all.
+struct ShadeRamp {
+  std::array<std::array<std::uint8_t, 4>, 4> colours{};
+  std::uint8_t flag = 0;
+
+  // Equal in all seventeen bytes.
+  friend bool operator==(ShadeRamp const&, ShadeRamp const&) = default;
+};
+static_assert(sizeof(ShadeRamp) == 17);
+
+// The default ramp of every custom palette and rotation.
+inline constexpr ShadeRamp kGreyShadeRamp{{{{0x00, 0x00, 0x00, 0xFF},
+                                            {0x55, 0x55, 0x55, 0xFF},
+                                            {0xAA, 0xAA, 0xAA, 0xFF},
+                                            {0xFF, 0xFF, 0xFF, 0xFF}}},
+                                          0};
+
+}  // namespace vastrel::render
