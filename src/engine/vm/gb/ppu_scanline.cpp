@@ -42,13 +42,17 @@ int shadeOf(std::uint8_t palette, int colour) {
 void drawMapRow(std::span<const std::uint8_t, 0x2000> vram, std::uint8_t lcdc, std::size_t mapBase,
                 int mapY, int mapX, int from, std::array<std::uint8_t, kScanlineWidth>& colours) {
   const std::size_t rowBase = mapBase + static_cast<std::size_t>((mapY >> 3) & 31) * 32;
-  const int tileRow = mapY & 7;
-  for (int x = from; x < kScanlineWidth; ++x, ++mapX) {
+  const std::size_t tileRow = static_cast<std::size_t>(mapY & 7) * 2;
+  int x = from;
+  while (x < kScanlineWidth) {
     const int column = mapX & 255;
     const std::uint8_t tile = vram[rowBase + static_cast<std::size_t>(column >> 3)];
-    const std::size_t data = bgTileOffset(lcdc, tile) + static_cast<std::size_t>(tileRow) * 2;
-    colours[static_cast<std::size_t>(x)] =
-        static_cast<std::uint8_t>(pixelOf(vram[data], vram[data + 1], 7 - (column & 7)));
+    const std::size_t data = bgTileOffset(lcdc, tile) + tileRow;
+    const std::uint8_t low = vram[data];
+    const std::uint8_t high = vram[data + 1];
+    for (int bit = 7 - (column & 7); bit >= 0 && x < kScanlineWidth; --bit, ++x, ++mapX) {
+      colours[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(pixelOf(low, high, bit));
+    }
   }
 }
 
