@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,33 @@ TEST(WarnEmbedFallbackTest, ThreadsWarningAtOnceLogEachItemOnce) {
     thread.join();
   }
   EXPECT_EQ(log.entries().size(), static_cast<std::size_t>(kItems));
+}
+
+}  // namespace
+}  // namespace travune
+
+namespace travune {
+namespace {
+
+// The machine layer registers its baked routines from static initialisers
+// in an object nothing names; the engine's libraries are linked whole so
+// they are never dropped. A freshly started program must see them.
+TEST(BakedRoutineTest, AFreshProgramFindsTheRoutinesRegisteredAtStartUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto check = [] {
+    struct Expected {
+      const char* name;
+      std::size_t size;
+    };
+    for (const Expected& e :
+         {Expected{"src/vm/audio_boot.asm", 26}, Expected{"src/vm/random.asm", 18},
+          Expected{"src/vm/garbage.asm", 27}}) {
+      if (bakedRoutineBytes(e.name).size() != e.size) std::exit(1);
+      if (bakedRoutineOrigin(e.name).has_value()) std::exit(2);
+    }
+    std::exit(0);
+  };
+  EXPECT_EXIT(check(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

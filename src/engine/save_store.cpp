@@ -1,0 +1,229 @@
+#include "engine/save_store.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "engine/durable_write.hpp"
+
+namespace travune {
+
+namespace {
+
+constexpr std::size_t kEnvelopeSize = 20;
+constexpr std::array<std::uint8_t, 4> kMagic = {'T', 'V', 'S', 'D'};
+constexpr std::uint32_t kContainerFormat = 1;
+
+// Numbers the temporary files of this process's document writes, so that
+// two writes at once never share one.
+std::atomic<std::uint32_t> saveTempCounter{0};
+
+void putLittleEndian(std::uint8_t* out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+std::uint64_t getLittleEndian(const std::uint8_t* in, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) {
+    value = (value << 8) | in[i];
+  }
+  return value;
+}
+
+std::string quoted(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
+
+SaveStoreError documentError(std::string_view name, std::string_view tail) {
+  return SaveStoreError("SaveStore: document " + quoted(name) + std::string(tail));
+}
+
+// Closes a descriptor when the read ends, however it ends.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+  ~FileDescriptor() {
+    if (descriptor_ >= 0) {
+      ::close(descriptor_);
+    }
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+// Reads exactly the size the file has when opened; nullopt when the size is
+// unknown or the read fails or ends early.
+std::optional<std::vector<std::uint8_t>> readWholeFile(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || status.st_size < 0) {
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return std::nullopt;
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+SaveStore::SaveStore(std::filesystem::path root) : root_(std::move(root)) {}
+
+SaveStore SaveStore::atPath(std::filesystem::path root) {
+  return SaveStore(std::move(root));
+}
+
+void SaveStore::setCurrentVersion(std::uint32_t version) {
+  currentVersion_ = version;
+}
+
+void SaveStore::registerMigration(std::uint32_t fromVersion, SaveMigration migration) {
+  migrations_[fromVersion] = std::move(migration);
+}
+
+void SaveStore::setBeforeRename(std::function<void()> hook) {
+  beforeRename_ = std::move(hook);
+}
+
+std::filesystem::path SaveStore::documentPath(std::string_view name) const {
+  const bool flat = !name.empty() && name != "." && name != ".." &&
+                    name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+  if (!flat) {
+    throw std::invalid_argument(
+        "SaveStore: a document name must be a flat identifier (no path separators, drive "
+        "designators, '.' or '..'): " +
+        quoted(name));
+  }
+  return root_ / name;
+}
+
+bool SaveStore::write(std::string_view name, std::uint32_t schemaVersion,
+                      std::span<const std::uint8_t> payload) const {
+  const std::filesystem::path document = documentPath(name);
+
+  std::error_code error;
+  std::filesystem::create_directories(root_, error);
+  if (error) {
+    return false;
+  }
+
+  std::array<std::uint8_t, kEnvelopeSize> envelope{};
+  std::copy(kMagic.begin(), kMagic.end(), envelope.begin());
+  putLittleEndian(envelope.data() + 4, kContainerFormat, 4);
+  putLittleEndian(envelope.data() + 8, schemaVersion, 4);
+  putLittleEndian(envelope.data() + 12, payload.size(), 8);
+
+  const std::uint32_t number = saveTempCounter.fetch_add(1);
+  const std::filesystem::path temporary =
+      root_ / (std::string(name) + "." + std::to_string(number) + ".tmp");
+
+  const auto abandon = [&] {
+    std::filesystem::remove(temporary, error);
+    return false;
+  };
+  if (!writeFileDurable(temporary, envelope, payload)) {
+    return abandon();
+  }
+  if (beforeRename_) {
+    try {
+      beforeRename_();
+    } catch (...) {
+      return abandon();
+    }
+  }
+  if (!renameFile(temporary, document)) {
+    return abandon();
+  }
+  syncDirectory(root_);
+  return true;
+}
+
+std::optional<SaveDocument> SaveStore::load(std::string_view name) const {
+  const std::filesystem::path document = documentPath(name);
+
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(document, error);
+  if (error || !std::filesystem::exists(status)) {
+    return std::nullopt;
+  }
+
+  const FileDescriptor file(::open(document.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    throw documentError(name, " exists but cannot be opened");
+  }
+  const std::optional<std::vector<std::uint8_t>> read = readWholeFile(file.get());
+  if (!read) {
+    throw documentError(name, " could not be read");
+  }
+  const std::vector<std::uint8_t>& bytes = *read;
+
+  if (bytes.size() < kEnvelopeSize) {
+    throw documentError(name, " is truncated (shorter than the envelope header)");
+  }
+  if (!std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
+    throw documentError(name, " is not a save document (bad magic tag)");
+  }
+  const auto format = static_cast<std::uint32_t>(getLittleEndian(bytes.data() + 4, 4));
+  if (format != kContainerFormat) {
+    throw documentError(name, " uses container format " + std::to_string(format) +
+                                  "; this store reads format " + std::to_string(kContainerFormat));
+  }
+  const std::uint64_t payloadLength = getLittleEndian(bytes.data() + 12, 8);
+  if (payloadLength != bytes.size() - kEnvelopeSize) {
+    throw documentError(name, " payload length does not match its envelope (corrupt or truncated)");
+  }
+
+  SaveDocument loaded;
+  loaded.schemaVersion = static_cast<std::uint32_t>(getLittleEndian(bytes.data() + 8, 4));
+  loaded.payload.assign(bytes.begin() + kEnvelopeSize, bytes.end());
+  return migrate(std::move(loaded));
+}
+
+SaveDocument SaveStore::migrate(SaveDocument document) const {
+  if (!currentVersion_) {
+    return document;
+  }
+  const std::uint32_t current = *currentVersion_;
+  if (document.schemaVersion > current) {
+    throw SaveStoreError("SaveStore: document schema version " +
+                         std::to_string(document.schemaVersion) +
+                         " is newer than the declared current version " + std::to_string(current) +
+                         " — refusing to read it");
+  }
+  while (document.schemaVersion < current) {
+    const auto step = migrations_.find(document.schemaVersion);
+    if (step == migrations_.end()) {
+      throw SaveStoreError("SaveStore: no migration registered from schema version " +
+                           std::to_string(document.schemaVersion) + " (current version is " +
+                           std::to_string(current) + ")");
+    }
+    document.payload = step->second(std::move(document.payload));
+    ++document.schemaVersion;
+  }
+  return document;
+}
+
+}  // namespace travune

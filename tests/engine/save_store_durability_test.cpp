@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "engine/save_store.hpp"
+#include "support/temp_directory.hpp"
+
+namespace travune {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The payload of write number `sequence`: its length and every byte depend on
+// the number, so a mixture of two writes cannot pass for either.
+std::vector<std::uint8_t> payloadFor(std::uint32_t sequence) {
+  std::vector<std::uint8_t> payload(64 + (sequence * 37u) % 4000u);
+  for (std::size_t i = 0; i < payload.size(); ++i) {
+    payload[i] = static_cast<std::uint8_t>(sequence * 31u + i * 7u + (i >> 8));
+  }
+  for (int i = 0; i < 4; ++i) payload[i] = static_cast<std::uint8_t>(sequence >> (8 * i));
+  return payload;
+}
+
+// A child process rewrites one document as fast as it can and is killed with
+// SIGKILL at a random moment; every time, the document must load whole, as
+// the last completed write or the one before it, and the only other files
+// may be temporary files that a load of the document never reads.
+TEST(SaveStoreDurabilityTest, KilledWriterLeavesTheOldOrTheNewDocument) {
+  vastrel::test::TempDirectory dir;
+  const SaveStore store = SaveStore::atPath(dir.path());
+  ASSERT_TRUE(store.write("record", 0, payloadFor(0)));
+
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayMicroseconds(0, 6000);
+  const std::regex temporaryName(R"(record\.[0-9]+\.tmp)");
+
+  constexpr int kKills = 40;
+  std::uint32_t last = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    const std::uint32_t start = last + 1;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << "fork failed";
+    if (child == 0) {
+      for (std::uint32_t sequence = start;; ++sequence) {
+        if (!store.write("record", sequence, payloadFor(sequence))) ::_exit(3);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the writer stopped by itself (a write failed)";
+
+    std::optional<SaveDocument> loaded;
+    ASSERT_NO_THROW(loaded = store.load("record")) << "after kill " << kill;
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_GE(loaded->schemaVersion, last) << "an older document came back";
+    ASSERT_EQ(loaded->payload, payloadFor(loaded->schemaVersion))
+        << "torn document after kill " << kill;
+    last = loaded->schemaVersion;
+
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "record" || std::regex_match(name, temporaryName)) << name;
+    }
+  }
+  RecordProperty("completed_writes", static_cast<int>(last));
+  EXPECT_GT(last, 0u) << "no write completed before any kill";
+
+  // Leftover temporary files do not stand in the way of the next write.
+  ASSERT_TRUE(store.write("record", last + 1, payloadFor(last + 1)));
+  EXPECT_EQ(store.load("record")->payload, payloadFor(last + 1));
+}
+
+}  // namespace
+}  // namespace travune
