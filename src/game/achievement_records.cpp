@@ -1,6 +1,10 @@
 #include "game/achievement_records.hpp"
 
+#include <spdlog/spdlog.h>
+
+#include "engine/save_store.hpp"
 #include "game/little_endian.hpp"
+#include "game/record_loading.hpp"
 
 namespace vastrel {
 
@@ -22,6 +26,31 @@ bool decodeAchievements(std::span<const std::uint8_t> payload, AchievementState&
     record.earned = payload[cursor++] != 0 ? 1 : 0;
     record.date = static_cast<std::int32_t>(readU32LE(payload, cursor));
     record.seconds = static_cast<std::int32_t>(readU32LE(payload, cursor));
+  }
+  return true;
+}
+
+namespace {
+
+constexpr RecordFormat kAchievementsFormat{
+    "achievements",
+    kAchievementsSchemaVersion,
+    {},
+    "achievements save is corrupt, starting the records empty: {}"};
+
+}  // namespace
+
+bool saveAchievements(AchievementState const& achievements, travune::SaveStore& store) {
+  return writeRecordPayload(store, kAchievementsFormat, encodeAchievements(achievements));
+}
+
+bool loadAchievements(travune::SaveStore& store, AchievementState& achievements) {
+  auto payload = loadRecordPayload(store, kAchievementsFormat);
+  if (!payload) return false;
+  if (!decodeAchievements(*payload, achievements)) {
+    spdlog::error("achievements save has wrong length {} (expected {}), starting the records empty",
+                  payload->size(), kAchievementsPayloadSize);
+    return false;
   }
   return true;
 }

@@ -1,6 +1,10 @@
 #include "game/controls_record.hpp"
 
+#include <spdlog/spdlog.h>
+
+#include "engine/save_store.hpp"
 #include "game/little_endian.hpp"
+#include "game/record_loading.hpp"
 
 namespace vastrel {
 namespace {
@@ -45,6 +49,31 @@ bool decodeControls(std::span<const std::uint8_t> payload, Controls& controls) {
     }
   }
   controls = decoded;
+  return true;
+}
+
+namespace {
+
+constexpr RecordFormat kControlsFormat{"controls",
+                                       kControlsSchemaVersion,
+                                       {},
+                                       "controls save is corrupt, running with the defaults: {}"};
+
+}  // namespace
+
+bool saveControls(Controls const& controls, travune::SaveStore& store) {
+  auto payload = encodeControls(controls);
+  return writeRecordPayload(store, kControlsFormat, payload);
+}
+
+bool loadControls(travune::SaveStore& store, Controls& controls) {
+  auto payload = loadRecordPayload(store, kControlsFormat);
+  if (!payload) return false;
+  if (!decodeControls(*payload, controls)) {
+    spdlog::error("controls save is not a usable set ({} bytes), running with the defaults",
+                  payload->size());
+    return false;
+  }
   return true;
 }
 

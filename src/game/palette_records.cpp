@@ -1,6 +1,11 @@
 #include "game/palette_records.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
+
+#include "engine/save_store.hpp"
+#include "game/record_loading.hpp"
 
 namespace vastrel {
 namespace {
@@ -94,6 +99,30 @@ bool decodePalettes(std::span<const std::uint8_t> payload, CustomPalettes& palet
     decoded.slots[i].ramp = readStoredRamp(entry + 1);
   }
   palettes = decoded;
+  return true;
+}
+
+namespace {
+
+constexpr RecordFormat kPalettesFormat{"palettes",
+                                       kPalettesSchemaVersion,
+                                       {},
+                                       "palettes save is corrupt, running with the defaults: {}"};
+
+}  // namespace
+
+bool savePalettes(CustomPalettes const& palettes, travune::SaveStore& store) {
+  return writeRecordPayload(store, kPalettesFormat, encodePalettes(palettes));
+}
+
+bool loadPalettes(travune::SaveStore& store, CustomPalettes& palettes) {
+  auto payload = loadRecordPayload(store, kPalettesFormat);
+  if (!payload) return false;
+  if (!decodePalettes(*payload, palettes)) {
+    spdlog::error("palettes save has wrong length {} (expected {}), running with the defaults",
+                  payload->size(), kPalettesPayloadSize);
+    return false;
+  }
   return true;
 }
 

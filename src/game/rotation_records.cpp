@@ -1,6 +1,11 @@
 #include "game/rotation_records.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
+
+#include "engine/save_store.hpp"
+#include "game/record_loading.hpp"
 
 namespace vastrel {
 namespace {
@@ -100,6 +105,30 @@ bool decodeRotations(std::span<const std::uint8_t> payload, CustomRotations& rot
     slot.ramps = decodeRotationRamps(entry);
   }
   rotations = decoded;
+  return true;
+}
+
+namespace {
+
+constexpr RecordFormat kRotationsFormat{"rotations",
+                                        kRotationsSchemaVersion,
+                                        {},
+                                        "rotations save is corrupt, running with the defaults: {}"};
+
+}  // namespace
+
+bool saveRotations(CustomRotations const& rotations, travune::SaveStore& store) {
+  return writeRecordPayload(store, kRotationsFormat, encodeRotations(rotations));
+}
+
+bool loadRotations(travune::SaveStore& store, CustomRotations& rotations) {
+  auto payload = loadRecordPayload(store, kRotationsFormat);
+  if (!payload) return false;
+  if (!decodeRotations(*payload, rotations)) {
+    spdlog::error("rotations save has wrong length {} (expected {}), running with the defaults",
+                  payload->size(), kRotationsPayloadSize);
+    return false;
+  }
   return true;
 }
 

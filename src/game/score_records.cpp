@@ -1,6 +1,11 @@
 #include "game/score_records.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
+
+#include "engine/save_store.hpp"
+#include "game/record_loading.hpp"
 
 namespace vastrel {
 namespace {
@@ -83,6 +88,57 @@ std::vector<std::uint8_t> restrideTopScoresRecord(std::vector<std::uint8_t> payl
     std::copy_n(from, kTopScoreTableSize, result.begin() + static_cast<std::ptrdiff_t>(to));
   }
   return result;
+}
+
+namespace {
+
+constexpr std::array<RecordMigration, 2> kTopScoresMigrations{{
+    {1, &growTopScoresRecord},
+    {2, &restrideTopScoresRecord},
+}};
+
+constexpr RecordFormat kTopScoresFormat{
+    "topscores", kTopScoresSchemaVersion, kTopScoresMigrations,
+    "top-score save is corrupt, running with no saved scores: {}"};
+
+constexpr RecordFormat kHeartTopScoresFormat{
+    "topscores-heart",
+    kHeartTopScoresSchemaVersion,
+    {},
+    "heart top-score save is corrupt, running with no saved heart scores: {}"};
+
+}  // namespace
+
+bool saveTopScores(HighScoreState const& scores, travune::SaveStore& store) {
+  return writeRecordPayload(store, kTopScoresFormat, encodeTopScores(scores.normalHalf()));
+}
+
+bool saveHeartTopScores(HighScoreState const& scores, travune::SaveStore& store) {
+  return writeRecordPayload(store, kHeartTopScoresFormat, encodeTopScores(scores.heartHalf()));
+}
+
+bool loadTopScores(travune::SaveStore& store, HighScoreState& scores) {
+  auto payload = loadRecordPayload(store, kTopScoresFormat);
+  if (!payload) return false;
+  if (!decodeTopScores(*payload, scores.normalHalf())) {
+    spdlog::error("top-score save has wrong length {} (expected {}), running with no saved scores",
+                  payload->size(), kTopScoresPayloadSize);
+    return false;
+  }
+  return true;
+}
+
+bool loadHeartTopScores(travune::SaveStore& store, HighScoreState& scores) {
+  auto payload = loadRecordPayload(store, kHeartTopScoresFormat);
+  if (!payload) return false;
+  if (!decodeTopScores(*payload, scores.heartHalf())) {
+    spdlog::error(
+        "heart top-score save has wrong length {} (expected {}), running with no saved heart "
+        "scores",
+        payload->size(), kTopScoresPayloadSize);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vastrel

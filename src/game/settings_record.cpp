@@ -1,7 +1,12 @@
 #include "game/settings_record.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <vector>
+
+#include "engine/save_store.hpp"
+#include "game/record_loading.hpp"
 
 namespace vastrel {
 namespace {
@@ -56,6 +61,41 @@ bool decodeSettings(std::span<const std::uint8_t> payload, Settings& settings) {
 std::vector<std::uint8_t> appendZeroByte(std::vector<std::uint8_t> payload) {
   payload.push_back(0);
   return payload;
+}
+
+namespace {
+
+constexpr std::array<RecordMigration, 7> kSettingsMigrations{{
+    {1, &appendZeroByte},
+    {2, &appendZeroByte},
+    {3, &appendZeroByte},
+    {4, &appendZeroByte},
+    {5, &appendZeroByte},
+    {6, &appendZeroByte},
+    {7, &appendZeroByte},
+}};
+
+constexpr RecordFormat kSettingsFormat{"settings", kSettingsSchemaVersion, kSettingsMigrations,
+                                       "settings save is corrupt, running with the defaults: {}"};
+
+}  // namespace
+
+bool saveSettings(Settings const& settings, travune::SaveStore& store) {
+  auto payload = encodeSettings(settings);
+  return writeRecordPayload(store, kSettingsFormat, payload);
+}
+
+bool loadSettings(travune::SaveStore& store, Settings& settings) {
+  auto payload = loadRecordPayload(store, kSettingsFormat);
+  if (!payload) return false;
+  if (!decodeSettings(*payload, settings)) {
+    // Shorter payloads are accepted too, but the full record is what a
+    // refusal names.
+    spdlog::error("settings save has wrong length {} (expected {}), running with the defaults",
+                  payload->size(), kSettingsPayloadSize);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vastrel

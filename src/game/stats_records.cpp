@@ -1,10 +1,14 @@
 #include "game/stats_records.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
+#include "engine/save_store.hpp"
 #include "game/little_endian.hpp"
+#include "game/record_loading.hpp"
 
 namespace vastrel {
 namespace {
@@ -147,6 +151,53 @@ std::vector<std::uint8_t> migrateStatsV1(std::vector<std::uint8_t> payload) {
   result.insert(result.end(), payload.end() - 4, payload.end());
   result.insert(result.end(), 16, 0);
   return result;
+}
+
+namespace {
+
+constexpr std::array<RecordMigration, 1> kStatsMigrations{{{1, &migrateStatsV1}}};
+
+constexpr RecordFormat kStatsFormat{"stats", kStatsSchemaVersion, kStatsMigrations,
+                                    "statistics save is corrupt, starting the tables empty: {}"};
+
+constexpr RecordFormat kHeartStatsFormat{
+    "stats-heart",
+    kHeartStatsSchemaVersion,
+    {},
+    "heart statistics save is corrupt, starting the heart tables empty: {}"};
+
+}  // namespace
+
+bool saveStats(StatsState const& stats, travune::SaveStore& store) {
+  return writeRecordPayload(store, kStatsFormat, encodeStats(stats));
+}
+
+bool saveHeartStats(StatsState const& stats, travune::SaveStore& store) {
+  return writeRecordPayload(store, kHeartStatsFormat, encodeHeartStats(stats));
+}
+
+bool loadStats(travune::SaveStore& store, StatsState& stats) {
+  auto payload = loadRecordPayload(store, kStatsFormat);
+  if (!payload) return false;
+  if (!decodeStats(*payload, stats)) {
+    spdlog::error("statistics save has wrong length {} (expected {}), starting the tables empty",
+                  payload->size(), kStatsPayloadSize);
+    return false;
+  }
+  return true;
+}
+
+bool loadHeartStats(travune::SaveStore& store, StatsState& stats) {
+  auto payload = loadRecordPayload(store, kHeartStatsFormat);
+  if (!payload) return false;
+  if (!decodeHeartStats(*payload, stats)) {
+    spdlog::error(
+        "heart statistics save has wrong length {} (expected {}), starting the heart tables "
+        "empty",
+        payload->size(), kHeartStatsPayloadSize);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vastrel
