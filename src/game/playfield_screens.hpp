@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+#include "game/tile_map.hpp"
+
+namespace vastrel::systems {
+
+// The playfield of a game type: 0x77 B-type, 0xC7 C-type, anything else
+// A-type.
+ScreenRows const& playfieldImage(std::uint8_t mode);
+
+}  // namespace vastrel::systems
