@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <variant>
 
+#include "engine/host_loop.hpp"
+
 namespace travune {
 namespace {
 
@@ -218,6 +220,24 @@ std::optional<Vec2> InterpolationStore::spritePosition(std::string_view key, flo
   const float t = progress(it->second, fraction);
   const SpriteSlot& slot = it->second;
   return Vec2{lerpInt(slot.from.x, slot.to.x, t), lerpInt(slot.from.y, slot.to.y, t)};
+}
+
+void InterpolationStore::reconcile(const Frame& frame, const FrameTiming& timing) {
+  reconcile(frame, timing.steps);
+}
+
+const Frame& InterpolationStore::blendFrame(const Frame& frame, const FrameTiming& timing) {
+  return blendFrame(frame, timing.fraction);
+}
+
+std::optional<Vec2> InterpolationStore::layerPosition(std::string_view key,
+                                                      const FrameTiming& timing) const {
+  return layerPosition(key, timing.fraction);
+}
+
+std::optional<Vec2> InterpolationStore::spritePosition(std::string_view key,
+                                                       const FrameTiming& timing) const {
+  return spritePosition(key, timing.fraction);
 }
 
 }  // namespace travune

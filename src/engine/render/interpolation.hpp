@@ -15,6 +15,8 @@
 
 namespace travune {
 
+struct FrameTiming;  // the host loop's record of the current turn
+
 // The interpolated part of a layer.
 struct LayerState {
   std::int32_t x = 0;
@@ -51,12 +53,17 @@ using SpriteSlot = InterpolationSlot<SpriteState>;
 // layer key and one per sprite key; layers and sprites with an empty key are
 // drawn exactly as given. Main thread only.
 //
-// Of the host loop's frame timing the store needs two values, passed on their
-// own: `steps`, the game steps of the current turn (at least 1), and
-// `fraction`, how far the time since the last step has come towards the next
-// one (0 up to but not including 1).
+// Of the host loop's frame timing the store reads two values: `steps`, the
+// game steps of the current turn (at least 1), and `fraction`, how far the
+// time since the last step has come towards the next one (0 up to but not
+// including 1). Each operation takes the whole record or just the value it reads.
 class InterpolationStore {
  public:
+  void reconcile(const Frame& frame, const FrameTiming& timing);
+  const Frame& blendFrame(const Frame& frame, const FrameTiming& timing);
+  std::optional<Vec2> layerPosition(std::string_view key, const FrameTiming& timing) const;
+  std::optional<Vec2> spritePosition(std::string_view key, const FrameTiming& timing) const;
+
   // Takes in the targets of a frame built after one or more game steps.
   void reconcile(const Frame& frame, std::uint32_t steps);
 

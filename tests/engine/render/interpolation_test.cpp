@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/host_loop.hpp"
+
 namespace travune {
 namespace {
 
@@ -222,6 +224,17 @@ TEST(LayerInterpolationTest, TheBlendedFrameKeepsTheFrameWideFields) {
   EXPECT_EQ(blended.regions.size(), 2u);
   EXPECT_EQ(blended.interpolationSteps, 3);
   EXPECT_THROW(store.blendFrame(blended, 0.0f), std::invalid_argument);
+}
+
+TEST_F(SpriteInterpolationTest, TheHostLoopsTimingRecordDrivesTheSameOperations) {
+  store_.reconcile(frameWithSpriteAt(10), FrameTiming{0.0f, true, 0.0f, 1});
+  store_.reconcile(frameWithSpriteAt(18), FrameTiming{2.0f / 3.0f, true, 0.0f, 3});
+  const FrameTiming now{2.0f / 3.0f, false, 0.0f, 3};
+  EXPECT_NEAR(store_.spritePosition("s1", now)->x, 15.333333f, 1e-4f);
+  EXPECT_FALSE(store_.layerPosition("s1", now).has_value());
+  EXPECT_TRUE(store_.layerPosition("objects", now).has_value());
+  const Frame& blended = store_.blendFrame(frame_, now);
+  EXPECT_EQ(std::get<SpriteSpan>(blended.layers[0].content).sprites[0].x, 15);
 }
 
 }  // namespace
