@@ -1,12 +1,15 @@
 #include "engine/host_loop.hpp"
 
+#include <SDL3/SDL_events.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/platform.hpp"
+#include "engine/sdl_platform.hpp"
 #include "support/fake_clock.hpp"
 #include "support/fake_platform.hpp"
+#include "support/virtual_pad.hpp"
 
 namespace travune {
 namespace {
@@ -289,6 +292,41 @@ TEST_F(HostLoopTest, RequestQuitFromTheGameStopsThroughTheHandler) {
   EXPECT_EQ(steps_.stepCount(), 5u);
   steps_.requestQuit();
   EXPECT_FALSE(steps_.quitRequested());  // ignored once stopped
+}
+
+TEST(HostLoopOnSdl, RunsAtTheFrameRateUntilAQuitEventIsAnswered) {
+  if (!vastrel::test::displayAvailable()) {
+    GTEST_SKIP() << vastrel::test::kNoDisplayMessage;
+  }
+  EngineConfig config;
+  config.identity = {"Vastrel", "VastrelTests"};
+  config.windowScale = 2;
+  SdlPlatform platform(config);
+  SteadyClock clock;
+  StepClock steps(clock, config.timing.framePeriodNs);
+  std::uint64_t stepsAtQuit = 0;
+  int quitAnswers = 0;
+  const std::int64_t start = platform.nowNs();
+  bool quitPushed = false;
+  steps.setRenderHandler([&] {
+    if (!quitPushed && platform.nowNs() - start >= 1'000'000'000) {
+      SDL_Event quit{};
+      quit.type = SDL_EVENT_QUIT;
+      quitPushed = SDL_PushEvent(&quit);
+      stepsAtQuit = steps.stepCount();
+    }
+  });
+  steps.setQuitHandler([&] {
+    ++quitAnswers;
+    return QuitAnswer::stop;
+  });
+  runHostLoop(steps, platform);
+  EXPECT_TRUE(quitPushed);
+  EXPECT_EQ(quitAnswers, 1);
+  EXPECT_TRUE(steps.stopped());
+  // A second of 16.74 ms steps is about 60; wall time on a busy machine is loose.
+  EXPECT_GE(stepsAtQuit, 45u);
+  EXPECT_LE(stepsAtQuit, 75u);
 }
 
 }  // namespace
