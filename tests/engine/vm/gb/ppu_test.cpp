@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -257,6 +258,7 @@ struct Screen {
   Ppu ppu;
   std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(160 * 144, 0x12345678);
   std::vector<int> frames;
+  std::vector<std::vector<std::uint32_t>> shots;  // the buffer at each callback
 
   Screen() { attach(ppu); }
   void attach(Ppu& unit) {
@@ -265,7 +267,10 @@ struct Screen {
     });
     unit.setPixelBuffer(pixels.data());
     unit.setRenderingEnabled(true);
-    unit.setVblankCallback([this](int type) { frames.push_back(type); });
+    unit.setVblankCallback([this](int type) {
+      frames.push_back(type);
+      shots.push_back(pixels);
+    });
   }
   // The DMG shade (0 white to 3 black) of a pixel.
   int shade(int x, int y) const {
@@ -360,6 +365,19 @@ TEST(PpuRender, SignedTileAddressingAndTheSecondMap) {
   EXPECT_EQ(s.row(100, 150, 10), "3333333333");
 }
 
+TEST(PpuRender, ScrollWrapsAroundTheMap) {
+  Screen s;
+  setTile(s.ppu, 16, kStripes);
+  s.ppu.vram()[0x1800 + 31 * 32 + 31] = 1;  // the map's last tile
+  s.ppu.vram()[0x1800] = 1;                 // and its first
+  s.ppu.writeRegister(kBgp, 0xE4);
+  s.ppu.writeRegister(kScx, 252);
+  s.ppu.writeRegister(kScy, 252);
+  s.renderFrame();
+  EXPECT_EQ(s.row(0, 0, 12), "012300000000");  // tile row 4 from column 4, then map column 0
+  EXPECT_EQ(s.row(4, 0, 12), "000001230123");
+}
+
 TEST(PpuRender, BackgroundOffGivesColourZero) {
   Screen s;
   setTile(s.ppu, 0, kSolid3);
@@ -452,6 +470,16 @@ TEST(PpuRender, ObjectsWithFlipsPalettesAndBackgroundPriority) {
   EXPECT_EQ(s.row(17, 16, 8), "00000002");
   EXPECT_EQ(s.row(32, 32, 8), "11111111");  // hidden behind colour 1
   EXPECT_EQ(s.row(32, 50, 8), "30000000");
+
+  Screen edges;  // objects hanging over the top and left edges show their inner part
+  setTile(edges.ppu, 16, kArrow);
+  edges.ppu.writeRegister(kObp0, 0xE4);
+  putObject(edges.ppu, 0, -2, -2, 1, 0x00);
+  edges.ppu.writeRegister(kLcdc, 0x93);
+  edges.renderFrame();
+  EXPECT_EQ(edges.row(0, 0, 8), "30000000");  // tile row 2 from its column 2
+  EXPECT_EQ(edges.row(1, 0, 8), "33000000");
+  EXPECT_EQ(edges.row(5, 0, 8), "00000100");
 }
 
 TEST(PpuRender, SmallerXWinsThenEarlierOamEntryAndTransparencyLetsTheNextThrough) {
@@ -662,23 +690,34 @@ TEST(PpuChunking, NothingObservableChangesBeforeTheNextEvent) {
 }
 
 TEST(PpuState, SaveAndLoadResumeTheSameFrames) {
+  constexpr int kSavedOnLine = 60;
   Screen original;
   buildBusyScene(original.ppu);
-  original.ppu.advance(kFrame + 60 * kLine + 123);
+  original.ppu.advance(kFrame + kSavedOnLine * kLine + 123);
   StateWriter writer;
   original.ppu.save(writer);
-
   original.frames.clear();
+  original.shots.clear();
   original.ppu.advance(2 * kFrame);
-  const std::vector<std::uint32_t> expected = original.pixels;
 
-  Screen restored;  // a plain unit: everything must come from the state
+  Screen restored;  // a unit in another state: everything must come from the state
+  restored.start();
+  restored.ppu.advance(kFrame + 5 * kLine);
+  restored.frames.clear();
+  restored.shots.clear();
   StateReader reader(writer.data());
   restored.ppu.load(reader);
   EXPECT_EQ(reader.remaining(), 0u);
   restored.ppu.advance(2 * kFrame);
-  EXPECT_EQ(restored.pixels, expected);
-  EXPECT_EQ(restored.frames, (std::vector<int>{3, 0}));  // the frame in progress was not whole
+
+  // The frame in progress was only partly drawn from the state.
+  EXPECT_EQ(restored.frames, (std::vector<int>{3, 0}));
+  ASSERT_EQ(restored.shots.size(), 2u);
+  ASSERT_EQ(original.shots.size(), 2u);
+  const std::size_t firstWholeLine = (kSavedOnLine + 1) * 160;
+  EXPECT_TRUE(std::equal(restored.shots[0].begin() + firstWholeLine, restored.shots[0].end(),
+                         original.shots[0].begin() + firstWholeLine));
+  EXPECT_EQ(restored.shots[1], original.shots[1]);
   for (std::uint16_t reg = 0xFF40; reg <= 0xFF4B; ++reg) {
     EXPECT_EQ(restored.ppu.readRegister(reg), original.ppu.readRegister(reg));
   }
