@@ -2,6 +2,7 @@
 
 #include "engine/vm/sm83_assembler.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace travune::vm::Sm83Assembler {
@@ -82,6 +83,26 @@ AssembledRoutine assemble(std::string_view source, const SymbolTable& symbols,
                       working, false, result.bytes, origin, origin ? nullptr : &labels);
   }
   return result;
+}
+
+AssembledRoutine assembleForArena(
+    std::string_view source, std::span<const ArenaPlacement> placed,
+    const std::function<std::optional<std::uint32_t>(std::size_t)>& allocate) {
+  constexpr std::uint32_t kArenaStart = 0x0160;
+  const SymbolTable symbols = predefinedSymbols();
+  if (directiveOrg(parseSource(source), symbols)) return assemble(source, symbols);
+
+  // Every error that does not depend on the address comes from this sizing
+  // assembly already.
+  const std::size_t length = assemble(source, symbols, kArenaStart).bytes.size();
+  std::optional<std::uint32_t> address = allocate(length);
+  if (!address) {
+    address = kArenaStart;
+    for (const ArenaPlacement& placement : placed) {
+      address = std::max(*address, (placement.address + placement.length) & 0xFFFF);
+    }
+  }
+  return assemble(source, symbols, address);
 }
 
 }  // namespace travune::vm::Sm83Assembler

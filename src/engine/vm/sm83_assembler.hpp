@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +30,12 @@ struct SymbolEntry {
 
 // Names are unique; lookups scan in order and compare whole names.
 using SymbolTable = std::vector<SymbolEntry>;
+
+// A routine already placed in a machine's routine arena.
+struct ArenaPlacement {
+  std::uint32_t address = 0;
+  std::uint32_t length = 0;
+};
 
 // Decimal text of a value: "0", or its digits without leading zeros, with "-"
 // before a negative value.
@@ -121,6 +130,16 @@ std::optional<std::uint32_t> directiveOrg(const std::vector<Sm83Statement>& stat
 // serve only as jr targets. The result's origin is the one used, or none.
 AssembledRoutine assemble(std::string_view source, const SymbolTable& symbols,
                           std::optional<std::uint32_t> origin = std::nullopt);
+
+// Assembles a routine source for a machine's routine arena ($0160-$01FF),
+// choosing the address only; nothing is placed or reserved. A source with
+// ORG is assembled for its ORG. Otherwise it is sized at $0160 and assembled
+// again for `allocate`'s answer for that length (the arena's first fit);
+// with no fit, for the end of the highest placed routine (at least $0160),
+// where placing it is then refused.
+AssembledRoutine assembleForArena(
+    std::string_view source, std::span<const ArenaPlacement> placed,
+    const std::function<std::optional<std::uint32_t>(std::size_t)>& allocate);
 
 }  // namespace Sm83Assembler
 }  // namespace travune::vm

@@ -128,5 +128,49 @@ TEST(Sm83AssemblerTest, AssemblyKeepsNoStateBetweenCalls) {
   EXPECT_EQ(assemblyError("jp here"), lineError(1, "unknown symbol 'here'"));
 }
 
+// Stands in for a machine's routine arena: answers with a fixed address and
+// records the lengths it was asked for.
+struct FakeArena {
+  std::optional<std::uint32_t> answer;
+  std::vector<std::size_t> asked;
+
+  AssembledRoutine assemble(std::string_view source, std::vector<ArenaPlacement> placed = {}) {
+    return Sm83Assembler::assembleForArena(source, placed, [this](std::size_t length) {
+      asked.push_back(length);
+      return answer;
+    });
+  }
+};
+
+TEST(Sm83AssemblerTest, ArenaAssemblyUsesTheAllocatorsAddress) {
+  FakeArena arena{0x0170, {}};
+  const AssembledRoutine routine = arena.assemble("here: nop\nnop\njp here", {{0x0160, 16}});
+  EXPECT_EQ(arena.asked, (std::vector<std::size_t>{5}));
+  EXPECT_EQ(routine.origin, 0x0170u);
+  EXPECT_EQ(routine.bytes, (Bytes{0x00, 0x00, 0xC3, 0x70, 0x01}));
+}
+
+TEST(Sm83AssemblerTest, ArenaAssemblyWithoutRoomTargetsTheEndOfThePlacedRoutines) {
+  FakeArena full{std::nullopt, {}};
+  EXPECT_EQ(full.assemble("nop", {{0x0160, 0x50}, {0x01B0, 0x50}, {0x0170, 0x10}}).origin, 0x0200u);
+  EXPECT_EQ(full.assemble("nop").origin, 0x0160u);
+  // End addresses wrap in 16 bits; the arena start is the floor.
+  EXPECT_EQ(full.assemble("nop", {{0xFFF0, 0x20}}).origin, 0x0160u);
+}
+
+TEST(Sm83AssemblerTest, ArenaAssemblyKeepsAnOrgAndRaisesErrorsFirst) {
+  FakeArena arena{0x0160, {}};
+  const AssembledRoutine routine = arena.assemble("org $c000\nhere: call here");
+  EXPECT_TRUE(arena.asked.empty());
+  EXPECT_EQ(routine.origin, 0xC000u);
+  EXPECT_EQ(routine.bytes, (Bytes{0xCD, 0x00, 0xC0}));
+
+  EXPECT_EQ(test::errorOf([&] { arena.assemble("nop\norg 1"); }),
+            lineError(2, "ORG comes first, before any label or instruction"));
+  EXPECT_EQ(test::errorOf([&] { arena.assemble("jp nowhere"); }),
+            lineError(1, "unknown symbol 'nowhere'"));
+  EXPECT_TRUE(arena.asked.empty());
+}
+
 }  // namespace
 }  // namespace travune::vm
