@@ -541,11 +541,19 @@ void Apu::advance(std::uint32_t cycles) {
     return;
   }
   while (now_ < target) {
-    const std::uint64_t end = std::min<std::uint64_t>(target, now_ + output_.cyclesLeftInBin());
+    // A bin that ends inside the next cycle takes that cycle on its own.
+    const std::uint32_t binLeft = output_.cyclesLeftInBin();
+    const bool straddling = binLeft == 0;
+    const std::uint64_t end =
+        straddling ? now_ + 1 : std::min<std::uint64_t>(target, now_ + binLeft);
     const auto span = static_cast<std::uint32_t>(end - now_);
     if (nextEvent_ > end) {
-      output_.add(static_cast<std::int64_t>(mixLeft_) * span,
-                  static_cast<std::int64_t>(mixRight_) * span, span);
+      if (straddling) {
+        output_.addStraddling(mixLeft_, mixRight_);
+      } else {
+        output_.add(static_cast<std::int64_t>(mixLeft_) * span,
+                    static_cast<std::int64_t>(mixRight_) * span, span);
+      }
       now_ = end;
       continue;
     }
@@ -558,8 +566,14 @@ void Apu::advance(std::uint32_t cycles) {
       if ((panning_ & (0x01 << c)) != 0) right += sums[c];
     }
     now_ = end;
+    left *= ((masterVolume_ >> 4) & 7) + 1;
+    right *= (masterVolume_ & 7) + 1;
     refresh();
-    output_.add(left * (((masterVolume_ >> 4) & 7) + 1), right * ((masterVolume_ & 7) + 1), span);
+    if (straddling) {
+      output_.addStraddling(static_cast<int>(left), static_cast<int>(right));
+    } else {
+      output_.add(left, right, span);
+    }
   }
 }
 

@@ -80,15 +80,11 @@ void ApuOutput::setRate(std::uint32_t rate, int levelLeft, int levelRight) {
   if (rate == rate_) return;
   rate_ = rate;
   if (rate == 0) {
-    binRate_ = binQuotient_ = binRemainder_ = 0;
-    binLeft_ = binLength_ = 0;
+    binRate_ = 0;
+    binLeft_ = binFraction_ = 0;
     return;
   }
   binRate_ = rate * kBinsPerFrame;
-  binQuotient_ = kCyclesPerSecond / binRate_;
-  binRemainder_ = kCyclesPerSecond % binRate_;
-  recipShort_ = 1.0f / static_cast<float>(binQuotient_);
-  recipLong_ = 1.0f / static_cast<float>(binQuotient_ + 1);
   capacitorFactor_ = static_cast<float>(
       std::pow(kCapacitorChargePerCycle, static_cast<double>(kCyclesPerSecond) / rate));
 
@@ -117,11 +113,9 @@ void ApuOutput::setCallback(Callback callback) {
 }
 
 void ApuOutput::restart(int levelLeft, int levelRight) {
-  binCarry_ = 0;
   binPhase_ = 0;
   accLeft_ = accRight_ = 0;
-  binLength_ = nextBinLength();
-  binLeft_ = binLength_;
+  startBin(kCyclesPerSecond);
   historyPos_ = 0;
   for (std::size_t i = 0; i < history_.size(); i += 2) {
     history_[i] = static_cast<float>(levelLeft);
@@ -131,26 +125,29 @@ void ApuOutput::restart(int levelLeft, int levelRight) {
   capacitorRight_ = static_cast<float>(levelRight);
 }
 
-std::uint32_t ApuOutput::nextBinLength() {
-  std::uint32_t length = binQuotient_;
-  binCarry_ += binRemainder_;
-  if (binCarry_ >= binRate_) {
-    binCarry_ -= binRate_;
-    ++length;
-  }
-  return length;
+void ApuOutput::startBin(std::uint32_t units) {
+  binLeft_ = units / binRate_;
+  binFraction_ = units % binRate_;
+}
+
+void ApuOutput::addStraddling(int left, int right) {
+  accLeft_ += static_cast<std::int64_t>(left) * binFraction_;
+  accRight_ += static_cast<std::int64_t>(right) * binFraction_;
+  const std::uint32_t rest = binRate_ - binFraction_;
+  finishBin();
+  accLeft_ = static_cast<std::int64_t>(left) * rest;
+  accRight_ = static_cast<std::int64_t>(right) * rest;
+  startBin(kCyclesPerSecond - rest);
 }
 
 void ApuOutput::finishBin() {
-  const float recip = binLength_ == binQuotient_ ? recipShort_ : recipLong_;
-  const float left = static_cast<float>(accLeft_) * recip;
-  const float right = static_cast<float>(accRight_) * recip;
+  constexpr double kPerUnit = 1.0 / kCyclesPerSecond;
+  const auto left = static_cast<float>(static_cast<double>(accLeft_) * kPerUnit);
+  const auto right = static_cast<float>(static_cast<double>(accRight_) * kPerUnit);
   accLeft_ = accRight_ = 0;
   history_[2 * historyPos_] = history_[2 * (historyPos_ + kTaps)] = left;
   history_[2 * historyPos_ + 1] = history_[2 * (historyPos_ + kTaps) + 1] = right;
   if (++historyPos_ == kTaps) historyPos_ = 0;
-  binLength_ = nextBinLength();
-  binLeft_ = binLength_;
   if (++binPhase_ == kBinsPerFrame) {
     binPhase_ = 0;
     emitFrame();
@@ -190,8 +187,7 @@ void ApuOutput::save(std::span<std::uint8_t, kStateSize> out) const {
   w.put(kStateVersion);
   w.put(rate_);
   w.put(binLeft_);
-  w.put(binLength_);
-  w.put(binCarry_);
+  w.put(binFraction_);
   w.put(binPhase_);
   w.put(accLeft_);
   w.put(accRight_);
@@ -208,8 +204,7 @@ void ApuOutput::load(std::span<const std::uint8_t, kStateSize> in, int levelLeft
   const auto version = r.get<std::uint32_t>();
   const auto rate = r.get<std::uint32_t>();
   const auto binLeft = r.get<std::uint32_t>();
-  const auto binLength = r.get<std::uint32_t>();
-  const auto binCarry = r.get<std::uint32_t>();
+  const auto binFraction = r.get<std::uint32_t>();
   const auto binPhase = r.get<std::uint32_t>();
   const auto accLeft = r.get<std::int64_t>();
   const auto accRight = r.get<std::int64_t>();
@@ -221,20 +216,19 @@ void ApuOutput::load(std::span<const std::uint8_t, kStateSize> in, int levelLeft
     v = r.get<float>();
     finite = finite && std::isfinite(v) && std::fabs(v) < 1e6f;
   }
-  const std::int64_t accLimit = 480LL * (binQuotient_ + 1);
+  const std::int64_t accLimit = 480LL * kCyclesPerSecond;
   const bool valid = magic == kStateMagic && version == kStateVersion && rate == rate_ &&
-                     (binLength == binQuotient_ || binLength == binQuotient_ + 1) && binLeft >= 1 &&
-                     binLeft <= binLength && binCarry < binRate_ && binPhase < kBinsPerFrame &&
-                     accLeft >= -accLimit && accLeft <= accLimit && accRight >= -accLimit &&
-                     accRight <= accLimit && finite && std::fabs(capacitorLeft) < 1e6f &&
-                     std::fabs(capacitorRight) < 1e6f;
+                     binFraction < binRate_ && (binLeft >= 1 || binFraction != 0) &&
+                     std::uint64_t{binLeft} * binRate_ + binFraction <= kCyclesPerSecond &&
+                     binPhase < kBinsPerFrame && accLeft >= -accLimit && accLeft <= accLimit &&
+                     accRight >= -accLimit && accRight <= accLimit && finite &&
+                     std::fabs(capacitorLeft) < 1e6f && std::fabs(capacitorRight) < 1e6f;
   if (!valid) {
     restart(levelLeft, levelRight);
     return;
   }
   binLeft_ = binLeft;
-  binLength_ = binLength;
-  binCarry_ = binCarry;
+  binFraction_ = binFraction;
   binPhase_ = binPhase;
   accLeft_ = accLeft;
   accRight_ = accRight;

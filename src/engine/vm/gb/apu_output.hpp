@@ -15,8 +15,9 @@ namespace travune::vm::gb {
 // box filter, exact to the cycle), then a Kaiser-windowed sinc low-pass
 // decimates the bins to the output rate so square waves do not alias, and a
 // high-pass removes the DC the channel DACs produce, as the hardware's output
-// capacitor does. Bin lengths follow a fractional carry, so exactly `rate`
-// frames come out per emulated second over any run.
+// capacitor does. Bin boundaries sit at their exact fractional times, so
+// exactly `rate` frames come out per emulated second over any run and the
+// bins carry no timing jitter.
 class ApuOutput {
  public:
   static constexpr std::uint32_t kCyclesPerSecond = 4'194'304;
@@ -35,16 +36,23 @@ class ApuOutput {
   bool active() const { return rate_ != 0; }
   void setCallback(Callback callback);
 
-  // Cycles until the current bin ends; spans passed to add() never cross it.
+  // Whole cycles before the current bin ends. At 0 the next cycle straddles
+  // the bin's end and goes to addStraddling() instead of add().
   std::uint32_t cyclesLeftInBin() const { return binLeft_; }
-  // Adds a span of `cycles` (at most cyclesLeftInBin()) whose level integrals
-  // are `left` and `right`; a bin that fills up is filtered and may emit a frame.
+  // Adds a span of `cycles` (1 to cyclesLeftInBin()) whose level integrals are
+  // `left` and `right`; a bin that fills up is filtered and may emit a frame.
   void add(std::int64_t left, std::int64_t right, std::uint32_t cycles) {
     binLeft_ -= cycles;
-    accLeft_ += left;
-    accRight_ += right;
-    if (binLeft_ == 0) finishBin();
+    accLeft_ += left * binRate_;
+    accRight_ += right * binRate_;
+    if (binLeft_ == 0 && binFraction_ == 0) {
+      finishBin();
+      startBin(kCyclesPerSecond);
+    }
   }
+  // Adds the one cycle in which the current bin ends, at the given levels;
+  // the cycle is shared between the two bins by where the boundary falls.
+  void addStraddling(int left, int right);
 
   // The resampler and filter state, zero-padded to kStateSize bytes. A block
   // that does not fit the current rate (or is damaged) restarts the output
@@ -54,23 +62,21 @@ class ApuOutput {
 
  private:
   void restart(int levelLeft, int levelRight);
-  std::uint32_t nextBinLength();
+  void startBin(std::uint32_t units);
   void finishBin();
   void emitFrame();
 
   std::uint32_t rate_ = 0;
-  std::uint32_t binRate_ = 0;             // rate_ × kBinsPerFrame
-  std::uint32_t binQuotient_ = 0;         // whole cycles per bin
-  std::uint32_t binRemainder_ = 0;        // kCyclesPerSecond mod binRate_
-  float recipShort_ = 0, recipLong_ = 0;  // 1 / bin length for the two lengths
-  float capacitorFactor_ = 0;             // high-pass charge factor per frame
+  std::uint32_t binRate_ = 0;  // rate_ × kBinsPerFrame
+  float capacitorFactor_ = 0;  // high-pass charge factor per frame
 
-  // Running state (saved).
-  std::uint32_t binLeft_ = 0;
-  std::uint32_t binLength_ = 0;
-  std::uint32_t binCarry_ = 0;  // fractional carry of the bin lengths, < binRate_
-  std::uint32_t binPhase_ = 0;  // bins since the last frame
-  std::int64_t accLeft_ = 0, accRight_ = 0;
+  // Running state (saved). Within a bin, time is counted in units of
+  // 1 / binRate_ cycle, so every bin is exactly kCyclesPerSecond units long
+  // and its boundaries fall where they ideally should, between cycles or not.
+  std::uint32_t binLeft_ = 0;                // whole cycles before the boundary's cycle
+  std::uint32_t binFraction_ = 0;            // units of the boundary's cycle still in this bin
+  std::uint32_t binPhase_ = 0;               // bins since the last frame
+  std::int64_t accLeft_ = 0, accRight_ = 0;  // level × units in this bin
   std::uint32_t historyPos_ = 0;
   float capacitorLeft_ = 0, capacitorRight_ = 0;
   // The last kTaps bins as left/right pairs, stored twice so the newest kTaps
