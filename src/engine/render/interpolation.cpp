@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <variant>
@@ -92,6 +93,13 @@ void reconcileKey(Map& slots, Set& seen, const std::string& key, const State& ta
     }
   }
   seen.insert(std::string_view(key));
+}
+
+bool overlaps(std::span<const Sprite> view, const std::vector<Sprite>& storage) {
+  if (view.empty() || storage.empty()) return false;
+  const std::less<const Sprite*> before;
+  return before(view.data(), storage.data() + storage.size()) &&
+         before(storage.data(), view.data() + view.size());
 }
 
 template <typename Map, typename Set>
@@ -187,7 +195,13 @@ const Frame& InterpolationStore::blendFrame(const Frame& frame, float fraction) 
       copies.clear();
       continue;
     }
-    copies.assign(span->sprites.begin(), span->sprites.end());
+    if (overlaps(span->sprites, copies)) {
+      // A copy of an earlier blended frame points into this very storage.
+      std::vector<Sprite> source(span->sprites.begin(), span->sprites.end());
+      copies.swap(source);
+    } else {
+      copies.assign(span->sprites.begin(), span->sprites.end());
+    }
     for (Sprite& sprite : copies) {
       if (sprite.key.empty()) continue;
       auto it = spriteSlots_.find(std::string_view(sprite.key));

@@ -237,5 +237,13 @@ TEST_F(SpriteInterpolationTest, TheHostLoopsTimingRecordDrivesTheSameOperations)
   EXPECT_EQ(std::get<SpriteSpan>(blended.layers[0].content).sprites[0].x, 15);
 }
 
+TEST_F(SpriteInterpolationTest, ACopyOfTheBlendedFrameCanBeBlendedAgain) {
+  store_.reconcile(frameWithSpriteAt(10), 1);
+  store_.reconcile(frameWithSpriteAt(18), 1);
+  const Frame copy = store_.blendFrame(frame_, 0.5f);  // its sprites live in the store
+  const Frame& again = store_.blendFrame(copy, 0.5f);
+  EXPECT_EQ(std::get<SpriteSpan>(again.layers[0].content).sprites[0].x, 12);  // 10 + (14 - 10) / 2
+}
+
 }  // namespace
 }  // namespace travune
