@@ -28,7 +28,7 @@ class Fnv1a {
     auto bits = static_cast<Unsigned>(value);
     for (std::size_t i = 0; i < sizeof(T); ++i) {
       byte(static_cast<std::uint8_t>(bits & 0xFFu));
-      bits = static_cast<Unsigned>(bits >> 7 >> 1);  // two shifts: well defined for 1-byte types
+      bits = static_cast<Unsigned>(bits >> 8);
     }
   }
 

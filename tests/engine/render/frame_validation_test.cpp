@@ -82,6 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LayerDrawOrderTest, TheWarningPassesSdlsDefaultLogFilter) {
+  SdlLogCapture log;
+  SDL_ResetLogPriorities();  // as a player's run has them, not the capture's verbose ones
+  const std::vector<Layer> layers{makeLayer("a", 0), makeLayer("a", 1)};
+  layerDrawOrder(layers);
+  EXPECT_EQ(log.entries().size(), 1u);
+}
+
 Layer spriteLayer(std::string key, std::int32_t z, const std::vector<Sprite>& sprites) {
   Layer layer = makeLayer(std::move(key), z);
   layer.content = SpriteSpan{sprites};
