@@ -96,6 +96,26 @@ TEST(GameContext, InitLoadsTheRecordsFromTheStore) {
   EXPECT_EQ(ctx->achievements, saved->achievements);
 }
 
+TEST(GameContext, EachLoaderDeclaresItsOwnVersionsBeforeLoading) {
+  // The store keeps one migration table for every document: the loaders of
+  // the start-up run one after another over it.
+  test::TempDirectory directory;
+  auto store = travune::SaveStore::atPath(directory.path());
+  std::vector<std::uint8_t> oldScores(1890, 0);
+  oldScores[0] = 0x12;
+  ASSERT_TRUE(store.write("topscores", 1, oldScores));
+  std::vector<std::uint8_t> oldStats(5204, 0);
+  oldStats[0] = 3;
+  ASSERT_TRUE(store.write("stats", 1, oldStats));
+  ASSERT_TRUE(store.write("topscores-heart", 1, std::vector<std::uint8_t>(3510, 0x01)));
+
+  auto ctx = std::make_unique<GameContext>();
+  initGameContext(*ctx, store);
+  EXPECT_EQ(ctx->highScores.tables[kTypeBTablesFirst].entries[0].score, 12u);
+  EXPECT_EQ(ctx->stats.rows[kTypeBRowsFirst].games, 3u);
+  EXPECT_EQ(ctx->highScores.tables[kHeartTablesFirst].entries[0].score, 10101u);
+}
+
 TEST(GameContext, SoftResetKeepsScoresStatisticsAndAchievementsOnly) {
   auto ctx = std::make_unique<GameContext>();
   ctx->highScores.tables[100].entries[2] = {777, {1, 2, 3, 4, 5, 6}, {}};
