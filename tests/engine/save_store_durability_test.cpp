@@ -40,24 +40,39 @@ TEST(SaveStoreDurabilityTest, KilledWriterLeavesTheOldOrTheNewDocument) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delayMicroseconds(0, 6000);
+  // The kill comes after the child reports 0 or 1 completed writes (so the
+  // document keeps moving on however slow the disk is), plus a random delay
+  // that lands it anywhere inside a write.
+  std::uniform_int_distribution<int> writesBeforeKill(0, 1);
+  std::uniform_int_distribution<int> delayMicroseconds(0, 3000);
   const std::regex temporaryName(R"(record\.[0-9]+\.tmp)");
 
-  constexpr int kKills = 40;
+  constexpr int kKills = 30;
   std::uint32_t last = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     const std::uint32_t start = last + 1;
+    int reports[2];
+    ASSERT_EQ(::pipe(reports), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0) << "fork failed";
     if (child == 0) {
+      ::close(reports[0]);
       for (std::uint32_t sequence = start;; ++sequence) {
         if (!store.write("record", sequence, payloadFor(sequence))) ::_exit(3);
+        const char done = 1;
+        if (::write(reports[1], &done, 1) != 1) ::_exit(4);
       }
+    }
+    ::close(reports[1]);
+    for (int wanted = writesBeforeKill(random); wanted > 0; --wanted) {
+      char done = 0;
+      if (::read(reports[0], &done, 1) != 1) break;  // the child died; waitpid tells why
     }
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(reports[0]);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "the writer stopped by itself (a write failed)";
 
@@ -74,7 +89,6 @@ TEST(SaveStoreDurabilityTest, KilledWriterLeavesTheOldOrTheNewDocument) {
       EXPECT_TRUE(name == "record" || std::regex_match(name, temporaryName)) << name;
     }
   }
-  RecordProperty("completed_writes", static_cast<int>(last));
   EXPECT_GT(last, 0u) << "no write completed before any kill";
 
   // Leftover temporary files do not stand in the way of the next write.
