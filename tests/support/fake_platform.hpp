@@ -9,6 +9,9 @@
 
 namespace vastrel::test {
 
+// Header-only, like every fake that touches the engine: the support library is built without
+// the engine, and each test program that includes this links it.
+
 // A platform without a window: its snapshot, time and window state are plain fields that a
 // test sets, and every push it receives is recorded.
 class FakePlatform final : public travune::Platform {
@@ -62,5 +65,61 @@ class FakePlatform final : public travune::Platform {
   void sleepNs(std::int64_t durationNs) override;
   void setRumble(std::int32_t player, const travune::Rumble& rumble) override;
 };
+
+inline void FakePlatform::pumpEvents() {
+  if (onPump) {
+    onPump(*this);
+  }
+  ++pumpCount;
+}
+
+inline void FakePlatform::clearQuitRequest() {
+  quitFlag = false;
+  ++clearQuitCount;
+}
+
+inline bool FakePlatform::setRelativeMouseMode(bool on) {
+  relativeMouse = on;
+  return true;
+}
+
+inline bool FakePlatform::setCursorVisible(bool visible) {
+  cursorShown = visible;
+  return true;
+}
+
+inline bool FakePlatform::setWindowSize(std::int32_t width, std::int32_t height) {
+  windowSizePushes.push_back({width, height});
+  pixelSize = {width, height};
+  return true;
+}
+
+inline bool FakePlatform::setFullscreen(bool on) {
+  fullscreenPushes.push_back(on);
+  fullscreenFlag = on;
+  return true;
+}
+
+inline bool FakePlatform::setBorderless(bool on) {
+  borderlessFlag = on;
+  return true;
+}
+
+inline bool FakePlatform::setWindowPosition(std::int32_t x, std::int32_t y) {
+  positionPushes.push_back({x, y});
+  position = {x, y};
+  return true;
+}
+
+inline void FakePlatform::sleepNs(std::int64_t durationNs) {
+  sleeps.push_back(durationNs);
+  if (durationNs > 0) {
+    now += durationNs;
+  }
+}
+
+inline void FakePlatform::setRumble(std::int32_t player, const travune::Rumble& rumble) {
+  rumbles.emplace_back(player, rumble);
+}
 
 }  // namespace vastrel::test
