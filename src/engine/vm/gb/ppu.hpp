@@ -27,7 +27,7 @@ class Ppu {
 
   static constexpr int kFrameRendered = 0;
   static constexpr int kFrameBlank = 1;        // LCD off, or the first frame after switching it on
-  static constexpr int kFrameNotRendered = 3;  // rendering was off for some of the frame
+  static constexpr int kFrameNotRendered = 3;  // rendering was off (or no buffer) for part of it
 
   Ppu();  // the state the boot ROM leaves (LCDC 0x91, BGP 0xFC, in VBlank on the last line)
 
@@ -54,6 +54,8 @@ class Ppu {
 
   void setRenderingEnabled(bool on);           // pixels are produced only while enabled
   void setPixelBuffer(std::uint32_t* pixels);  // kWidth x kHeight, caller-owned; nullptr = none
+  // Asked once, when set, for the four DMG shades (0xFF, 0xAA, 0x55, 0x00 in
+  // every component); without one, pixels are the bytes R, G, B, 0xFF.
   void setRgbEncoder(
       std::function<std::uint32_t(std::uint8_t r, std::uint8_t g, std::uint8_t b)> encoder);
   // Called at the start of each VBlank (and once per frame time while the LCD
