@@ -33,6 +33,13 @@ std::int32_t chooseWindowScale(std::int32_t configuredScale, IntSize logical,
   return fit >= 2 ? std::min(scale, fit) : 1;
 }
 
+std::int64_t refreshPeriodForRate(float rate) {
+  if (!(rate > 0.0f)) {
+    return kDefaultRefreshPeriodNs;
+  }
+  return static_cast<std::int64_t>(1000000000.0 / static_cast<double>(rate) + 0.5);
+}
+
 SDL_HitTestResult windowHitTest(SDL_Window* window, const SDL_Point* point, void* data) {
   const auto* platform = static_cast<const SdlPlatform*>(data);
   if (platform == nullptr || point == nullptr) {
@@ -204,10 +211,7 @@ std::int64_t SdlPlatform::refreshPeriodNs() const {
     return kDefaultRefreshPeriodNs;
   }
   const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(display);
-  if (mode == nullptr || !(mode->refresh_rate > 0.0f)) {
-    return kDefaultRefreshPeriodNs;
-  }
-  return static_cast<std::int64_t>(1000000000.0 / static_cast<double>(mode->refresh_rate) + 0.5);
+  return refreshPeriodForRate(mode != nullptr ? mode->refresh_rate : 0.0f);
 }
 
 void SdlPlatform::sleepNs(std::int64_t durationNs) {

@@ -25,6 +25,10 @@ namespace travune {
 std::int32_t chooseWindowScale(std::int32_t configuredScale, IntSize logical,
                                std::optional<IntSize> usableArea);
 
+// The period of a display refreshing `rate` times a second, rounded to whole nanoseconds;
+// 16666667 (60 Hz) when the rate is unknown (0 or less).
+std::int64_t refreshPeriodForRate(float rate);
+
 // SDL's hit-test callback: windows points over a drag area of the picture are draggable.
 // `data` is the SdlPlatform that owns the window.
 SDL_HitTestResult windowHitTest(SDL_Window* window, const SDL_Point* point, void* data);

@@ -3,6 +3,7 @@
 #include <SDL3/SDL_events.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/platform.hpp"
@@ -302,8 +303,17 @@ TEST(HostLoopOnSdl, RunsAtTheFrameRateUntilAQuitEventIsAnswered) {
   config.identity = {"Vastrel", "VastrelTests"};
   config.windowScale = 2;
   SdlPlatform platform(config);
+  vastrel::test::VirtualPad pad(vastrel::test::VirtualPadKind::xbox);
   SteadyClock clock;
   StepClock steps(clock, config.timing.framePeriodNs);
+  // The game asks for rumble during its first ten steps only.
+  std::uint16_t strongestRumble = 0;
+  steps.setInputHandler([&](const InputState&) {
+    if (steps.stepCount() < 10) {
+      platform.requestRumble(0, Rumble{200, 0, 0, 0});
+    }
+    strongestRumble = std::max(strongestRumble, pad.rumble().low);
+  });
   std::uint64_t stepsAtQuit = 0;
   int quitAnswers = 0;
   const std::int64_t start = platform.nowNs();
@@ -324,6 +334,9 @@ TEST(HostLoopOnSdl, RunsAtTheFrameRateUntilAQuitEventIsAnswered) {
   EXPECT_TRUE(quitPushed);
   EXPECT_EQ(quitAnswers, 1);
   EXPECT_TRUE(steps.stopped());
+  EXPECT_EQ(platform.connectedPads().size(), 1u);
+  EXPECT_EQ(strongestRumble, 200 * 257);
+  EXPECT_EQ(pad.rumble().low, 0);  // stopped once the game stopped asking
   // A second of 16.74 ms steps is about 60; wall time on a busy machine is loose.
   EXPECT_GE(stepsAtQuit, 45u);
   EXPECT_LE(stepsAtQuit, 75u);

@@ -40,6 +40,14 @@ TEST(ChooseWindowScale, FitsTheUsableDisplayArea) {
   EXPECT_EQ(chooseWindowScale(3, {0, 144}, IntSize{1280, 720}), 3);
 }
 
+TEST(RefreshPeriodForRate, RoundsToWholeNanosecondsWithA60HzFallback) {
+  EXPECT_EQ(refreshPeriodForRate(60.0f), 16666667);
+  EXPECT_EQ(refreshPeriodForRate(144.0f), 6944444);
+  EXPECT_EQ(refreshPeriodForRate(59.94f), 16683350);
+  EXPECT_EQ(refreshPeriodForRate(0.0f), 16666667);
+  EXPECT_EQ(refreshPeriodForRate(-30.0f), 16666667);
+}
+
 EngineConfig testConfig(std::int32_t scale) {
   EngineConfig config;
   config.identity = {"Vastrel", "VastrelTests"};
@@ -214,7 +222,7 @@ TEST_F(SdlPlatformTest, PointerFollowsTheMouseOverThePicture) {
   SDL_WarpMouseInWindow(platform.window(), 322.0f, 90.0f);
   // The X server moves the pointer asynchronously; give it a few polls.
   DeviceState devices;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 200; ++i) {
     platform.pumpEvents();
     devices = platform.input().players[0].devices;
     if (devices.pointerX == 80 && devices.pointerY == 22) {
