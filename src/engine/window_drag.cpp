@@ -111,36 +111,47 @@ double distanceToQuadratic(Point p, const Quadratic& q) {
   return best;
 }
 
+// Crossings of the ray from p toward +x by a quadratic. The curve is split where y turns, and
+// each piece monotone in y counts as a line does (half-open in y), so a ray grazing the turn
+// or passing through a joint counts consistently with the neighbouring segments.
 int quadraticRayCrossings(Point p, const Quadratic& q) {
   if (q.isStraight()) {
     return lineCrossesRay(p, q.p0, q.p2) ? 1 : 0;
   }
-  // y(t) = (y0 - 2 y1 + y2) t^2 + 2 (y1 - y0) t + y0
+  // y(t) = a t^2 + b t + c, with c = y0 - p.y
   const double a = q.p0.y - 2.0 * q.p1.y + q.p2.y;
   const double b = 2.0 * (q.p1.y - q.p0.y);
   const double c = q.p0.y - p.y;
-  std::array<double, 2> roots{};
-  int count = 0;
-  if (std::fabs(a) < 1e-12) {
-    if (b != 0.0) {
-      roots[count++] = -c / b;
-    }
-  } else {
-    const double discriminant = b * b - 4.0 * a * c;
-    if (discriminant < 0.0) {
-      return 0;
-    }
-    const double s = std::sqrt(discriminant);
-    roots[count++] = (-b - s) / (2.0 * a);
-    if (s > 0.0) {
-      roots[count++] = (-b + s) / (2.0 * a);
+  std::array<double, 3> bounds{0.0, 1.0, 1.0};
+  std::size_t pieces = 1;
+  if (a != 0.0) {
+    const double turn = -b / (2.0 * a);
+    if (turn > 0.0 && turn < 1.0) {
+      bounds = {0.0, turn, 1.0};
+      pieces = 2;
     }
   }
   int crossings = 0;
-  for (int i = 0; i < count; ++i) {
-    const double t = roots[static_cast<std::size_t>(i)];
-    // Half-open in t, so a joint between two segments counts once.
-    if (t >= 0.0 && t < 1.0 && q.at(t).x > p.x) {
+  for (std::size_t i = 0; i < pieces; ++i) {
+    const double t0 = bounds[i];
+    const double t1 = bounds[i + 1];
+    const double y0 = q.at(t0).y;
+    const double y1 = q.at(t1).y;
+    if ((y0 > p.y) == (y1 > p.y)) {
+      continue;
+    }
+    // The piece crosses p.y exactly once; find where.
+    double t = 0.0;
+    if (std::fabs(a) < 1e-12) {
+      t = -c / b;
+    } else {
+      const double s = std::sqrt(std::max(b * b - 4.0 * a * c, 0.0));
+      const double r0 = (-b - s) / (2.0 * a);
+      const double r1 = (-b + s) / (2.0 * a);
+      t = std::fabs(r0 - std::clamp(r0, t0, t1)) <= std::fabs(r1 - std::clamp(r1, t0, t1)) ? r0
+                                                                                           : r1;
+    }
+    if (q.at(std::clamp(t, t0, t1)).x > p.x) {
       ++crossings;
     }
   }

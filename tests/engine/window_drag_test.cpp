@@ -151,6 +151,9 @@ TEST(RegionContains, CurvesWithQuadraticsAndCubicsAsLines) {
   EXPECT_TRUE(regionContains(lens, {20, 0.5f}));
   EXPECT_FALSE(regionContains(lens, {20, -0.5f}));
   EXPECT_FALSE(regionContains(lens, {2, 10}));  // outside the arch near its foot
+  // A ray grazing the top of the arch does not cross it.
+  EXPECT_FALSE(regionContains(lens, {5, 0}));
+  EXPECT_FALSE(regionContains(lens, {35, 0}));
   // The nearest point of the arch: grow by 1 reaches 1 unit above its top.
   lens.shape.grow = 1.0f;
   EXPECT_TRUE(regionContains(lens, {20, -0.9f}));
@@ -169,6 +172,24 @@ TEST(RegionContains, CurvesWithQuadraticsAndCubicsAsLines) {
   triangle.shape.points = {{1000, 1000}, {2000, 1000}, {1500, 2000}};
   EXPECT_FALSE(regionContains(triangle, {1500, 1200}));
   EXPECT_TRUE(regionContains(triangle, {10, 10}));
+}
+
+TEST(RegionContains, RaysThroughJointsOfQuadraticsCountOnce) {
+  // A rounded square of four quadratic arcs joined at (20, 0), (40, 20), (20, 40) and (0, 20),
+  // each bent toward a corner; the arcs pass through (5, 5), (35, 5), (35, 35) and (5, 35).
+  Region rounded;
+  auto arc = [](Vec2 from, Vec2 corner, Vec2 to) {
+    return CurveSegment{.p0 = from, .p1 = corner, .p2 = to, .kind = CurveKind::quadratic};
+  };
+  rounded.shape.segments = {arc({20, 0}, {40, 0}, {40, 20}), arc({40, 20}, {40, 40}, {20, 40}),
+                            arc({20, 40}, {0, 40}, {0, 20}), arc({0, 20}, {0, 0}, {20, 0})};
+  EXPECT_TRUE(regionContains(rounded, {20, 20}));  // the ray passes the joint at (40, 20)
+  EXPECT_FALSE(regionContains(rounded, {-1, 20}));
+  EXPECT_FALSE(regionContains(rounded, {41, 20}));
+  EXPECT_TRUE(regionContains(rounded, {6, 6}));
+  EXPECT_FALSE(regionContains(rounded, {4, 4}));
+  EXPECT_TRUE(regionContains(rounded, {34, 34}));
+  EXPECT_FALSE(regionContains(rounded, {36, 36}));
 }
 
 TEST(RegionContains, StraightQuadraticIsTheLineToItsEnd) {
