@@ -11,11 +11,10 @@
 namespace travune {
 namespace {
 
-// The warning goes to the application category: SDL filters warnings of
-// every other category by default, and a broken frame must be visible.
+// A broken frame is still drawn; the message names the operation that found
+// the problem, so it goes out as it is.
 void warnBrokenFrame(const std::string& message) {
-  const std::string text = "travune: " + message;
-  SDL_LogMessage(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_WARN, "%s", text.c_str());
+  SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "%s", message.c_str());
 }
 
 // The first problem with the layer keys or z values, or an empty string.

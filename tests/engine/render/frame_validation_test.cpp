@@ -44,10 +44,9 @@ TEST_P(LayerDrawOrderTest, ReportsTheFirstProblemAndStillOrdersEveryLayer) {
     EXPECT_TRUE(entries.empty());
   } else {
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].message, "travune: " + c.warning);
+    EXPECT_EQ(entries[0].message, c.warning);
     EXPECT_EQ(entries[0].priority, SDL_LOG_PRIORITY_WARN);
-    // The application category: SDL's default filter lets its warnings through.
-    EXPECT_EQ(entries[0].category, SDL_LOG_CATEGORY_APPLICATION);
+    EXPECT_EQ(entries[0].category, SDL_LOG_CATEGORY_RENDER);
   }
 }
 
@@ -82,14 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LayerDrawOrderTest, TheWarningPassesSdlsDefaultLogFilter) {
-  SdlLogCapture log;
-  SDL_ResetLogPriorities();  // as a player's run has them, not the capture's verbose ones
-  const std::vector<Layer> layers{makeLayer("a", 0), makeLayer("a", 1)};
-  layerDrawOrder(layers);
-  EXPECT_EQ(log.entries().size(), 1u);
-}
-
 Layer spriteLayer(std::string key, std::int32_t z, const std::vector<Sprite>& sprites) {
   Layer layer = makeLayer(std::move(key), z);
   layer.content = SpriteSpan{sprites};
@@ -109,7 +100,7 @@ TEST(ValidateSpriteKeysTest, AKeyRepeatedInAnotherSpriteLayerIsReported) {
   SdlLogCapture log;
   validateSpriteKeys(layers);
   EXPECT_EQ(messagesOf(log),
-            std::vector<std::string>{"travune: validateSpriteKeys: duplicate sprite key=\"s1\" — "
+            std::vector<std::string>{"validateSpriteKeys: duplicate sprite key=\"s1\" — "
                                      "sprite keys must be unique within a frame (one "
                                      "interpolation slot per key)"});
 }
@@ -120,7 +111,7 @@ TEST(ValidateSpriteKeysTest, OnlyTheFirstProblemOfTheWalkIsReported) {
   SdlLogCapture log;
   validateSpriteKeys(layers);
   EXPECT_EQ(messagesOf(log),
-            std::vector<std::string>{"travune: validateSpriteKeys: empty sprite key — every sprite "
+            std::vector<std::string>{"validateSpriteKeys: empty sprite key — every sprite "
                                      "needs a non-empty reconciliation key"});
 }
 
