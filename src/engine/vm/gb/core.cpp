@@ -277,7 +277,8 @@ void Core::loadState(std::span<const std::uint8_t> bytes) {
   machine_->rebuildDerived();
 }
 
-void Core::saveExtraBlock(std::span<std::uint8_t, kExtraBlockSize> out) const {
+void Core::saveExtraBlock(std::span<std::uint8_t, kExtraBlockSize> out) {
+  machine_->syncAll();
   machine_->state().apu.saveOutputState(out);
 }
 

@@ -160,8 +160,8 @@ class Core {
   // and leaves the machine as it was.
   void loadState(std::span<const std::uint8_t> bytes);
   // The sound output stage's state (resampler and filter), kept beside the
-  // machine state.
-  void saveExtraBlock(std::span<std::uint8_t, kExtraBlockSize> out) const;
+  // machine state. Saving catches the units up first, as saveState does.
+  void saveExtraBlock(std::span<std::uint8_t, kExtraBlockSize> out);
   void loadExtraBlock(std::span<const std::uint8_t, kExtraBlockSize> in);
   // Brings everything derived from the machine state up to date (memory
   // maps, unit catch-up, the next event); safe to call any number of times.
