@@ -32,79 +32,100 @@ constexpr std::array<std::uint8_t, 0x20> kReadMask = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 };
 
-// Each walk below runs a playing channel from `from` to `to`, taking every step
-// due at or before `to`, and returns the integral of its level over the span.
-// A channel that is off contributes its constant level instead.
+// Skipping runs a playing channel up to `to` without looking at its level:
+// every step due at or before `to` is taken.
 
-std::int64_t runSquare(sound::Square& ch, std::uint64_t from, std::uint64_t to) {
-  if (!ch.on || ch.deadline > to) return static_cast<std::int64_t>(ch.level()) * (to - from);
+void skipSquare(sound::Square& ch, std::uint64_t to) {
   const std::uint32_t period = ch.period();
-  const int high = sound::analogLevel(ch.envelope.volume);
-  const int low = sound::analogLevel(0);
-  if (ch.envelope.volume == 0) {
-    const std::uint64_t steps = (to - ch.deadline) / period + 1;
-    ch.step = static_cast<std::uint8_t>((ch.step + steps) & 7);
-    ch.deadline += steps * period;
-    return static_cast<std::int64_t>(low) * (to - from);
-  }
-  const auto& duty = sound::kDutyTable[ch.duty];
-  std::int64_t sum = 0;
-  int level = duty[ch.step] != 0 ? high : low;
-  do {
-    sum += static_cast<std::int64_t>(level) * (ch.deadline - from);
-    from = ch.deadline;
-    ch.step = static_cast<std::uint8_t>((ch.step + 1) & 7);
-    ch.deadline += period;
-    level = duty[ch.step] != 0 ? high : low;
-  } while (ch.deadline <= to);
-  return sum + static_cast<std::int64_t>(level) * (to - from);
+  const std::uint64_t steps = (to - ch.deadline) / period + 1;
+  ch.step = static_cast<std::uint8_t>((ch.step + steps) & 7);
+  ch.deadline += steps * period;
 }
 
-std::int64_t runWave(sound::Wave& ch, const std::array<std::uint8_t, 16>& ram, std::uint64_t from,
-                     std::uint64_t to) {
-  if (!ch.on || ch.deadline > to) return static_cast<std::int64_t>(ch.level()) * (to - from);
+void skipWave(sound::Wave& ch, const std::array<std::uint8_t, 16>& ram, std::uint64_t to) {
   const std::uint32_t period = ch.period();
-  if (ch.volumeCode == 0) {
-    const std::uint64_t steps = (to - ch.deadline) / period + 1;
-    ch.position = static_cast<std::uint8_t>((ch.position + steps) & 31);
-    ch.sample = ram[ch.position >> 1];
-    ch.lastRead = ch.deadline + (steps - 1) * period;
-    ch.deadline += steps * period;
-    return static_cast<std::int64_t>(ch.level()) * (to - from);
-  }
-  std::int64_t sum = 0;
-  int level = ch.level();
-  do {
-    sum += static_cast<std::int64_t>(level) * (ch.deadline - from);
-    from = ch.deadline;
-    ch.position = static_cast<std::uint8_t>((ch.position + 1) & 31);
-    ch.sample = ram[ch.position >> 1];
-    ch.lastRead = ch.deadline;
-    ch.deadline += period;
-    level = ch.level();
-  } while (ch.deadline <= to);
-  return sum + static_cast<std::int64_t>(level) * (to - from);
+  const std::uint64_t steps = (to - ch.deadline) / period + 1;
+  ch.position = static_cast<std::uint8_t>((ch.position + steps) & 31);
+  ch.sample = ram[ch.position >> 1];
+  ch.lastRead = ch.deadline + (steps - 1) * period;
+  ch.deadline += steps * period;
 }
 
-std::int64_t runNoise(sound::Noise& ch, std::uint64_t from, std::uint64_t to) {
-  if (!ch.on || ch.deadline > to) return static_cast<std::int64_t>(ch.level()) * (to - from);
+void skipNoise(sound::Noise& ch, std::uint64_t to) {
   const std::uint32_t period = ch.period();
   if (!ch.clocksRegister()) {
     ch.deadline += ((to - ch.deadline) / period + 1) * period;
-    return static_cast<std::int64_t>(ch.level()) * (to - from);
+    return;
   }
-  const int high = sound::analogLevel(ch.envelope.volume);
-  const int low = sound::analogLevel(0);
-  std::int64_t sum = 0;
-  int level = (ch.lfsr & 1) != 0 ? low : high;
   do {
-    sum += static_cast<std::int64_t>(level) * (ch.deadline - from);
-    from = ch.deadline;
     ch.clock();
     ch.deadline += period;
-    level = (ch.lfsr & 1) != 0 ? low : high;
   } while (ch.deadline <= to);
-  return sum + static_cast<std::int64_t>(level) * (to - from);
+}
+
+// Running takes the same steps and reports each change of the channel's
+// level as emit(cycle, change).
+
+template <class Emit>
+void runSquare(sound::Square& ch, std::uint64_t to, Emit&& emit) {
+  const std::uint32_t period = ch.period();
+  const int high = sound::analogLevel(ch.envelope.volume);
+  const int low = sound::analogLevel(0);
+  const auto& duty = sound::kDutyTable[ch.duty];
+  int level = duty[ch.step] != 0 ? high : low;
+  do {
+    ch.step = static_cast<std::uint8_t>((ch.step + 1) & 7);
+    const int next = duty[ch.step] != 0 ? high : low;
+    if (next != level) {
+      emit(ch.deadline, next - level);
+      level = next;
+    }
+    ch.deadline += period;
+  } while (ch.deadline <= to);
+}
+
+template <class Emit>
+void runWave(sound::Wave& ch, const std::array<std::uint8_t, 16>& ram, std::uint64_t to,
+             Emit&& emit) {
+  const std::uint32_t period = ch.period();
+  int level = ch.level();
+  do {
+    ch.position = static_cast<std::uint8_t>((ch.position + 1) & 31);
+    ch.sample = ram[ch.position >> 1];
+    ch.lastRead = ch.deadline;
+    const int next = ch.level();
+    if (next != level) {
+      emit(ch.deadline, next - level);
+      level = next;
+    }
+    ch.deadline += period;
+  } while (ch.deadline <= to);
+}
+
+template <class Emit>
+void runNoise(sound::Noise& ch, std::uint64_t to, Emit&& emit) {
+  const std::uint32_t period = ch.period();
+  const int high = sound::analogLevel(ch.envelope.volume);
+  const int low = sound::analogLevel(0);
+  // Noise changes at random, which a branch per clock predicts badly: the
+  // changes are gathered without branching and reported in batches.
+  constexpr int kBatch = 64;
+  std::array<std::uint64_t, kBatch> times;
+  std::array<int, kBatch> changes;
+  int level = (ch.lfsr & 1) != 0 ? low : high;
+  do {
+    int count = 0;
+    do {
+      ch.clock();
+      const int next = (ch.lfsr & 1) != 0 ? low : high;
+      times[count] = ch.deadline;
+      changes[count] = next - level;
+      count += next != level ? 1 : 0;
+      level = next;
+      ch.deadline += period;
+    } while (ch.deadline <= to && count < kBatch);
+    for (int i = 0; i < count; ++i) emit(times[i], changes[i]);
+  } while (ch.deadline <= to);
 }
 
 }  // namespace
@@ -522,16 +543,75 @@ void Apu::clockSweep() {
 // --- time -------------------------------------------------------------------
 
 void Apu::refresh() {
-  const int levels[4] = {square1_.level(), square2_.level(), wave_.level(), noise_.level()};
+  levels_ = {square1_.level(), square2_.level(), wave_.level(), noise_.level()};
+  const int left = ((masterVolume_ >> 4) & 7) + 1;
+  const int right = (masterVolume_ & 7) + 1;
+  for (int c = 0; c < 4; ++c) {
+    panLeft_[c] = (panning_ & (0x10 << c)) != 0 ? left : 0;
+    panRight_[c] = (panning_ & (0x01 << c)) != 0 ? right : 0;
+  }
+  const int oldLeft = mixLeft_;
+  const int oldRight = mixRight_;
+  remix();
+  if (output_.active() && (mixLeft_ != oldLeft || mixRight_ != oldRight)) {
+    output_.step(0, mixLeft_ - oldLeft, mixRight_ - oldRight);
+  }
+}
+
+void Apu::remix() {
   int left = 0;
   int right = 0;
   for (int c = 0; c < 4; ++c) {
-    if ((panning_ & (0x10 << c)) != 0) left += levels[c];
-    if ((panning_ & (0x01 << c)) != 0) right += levels[c];
+    left += levels_[c] * panLeft_[c];
+    right += levels_[c] * panRight_[c];
   }
-  mixLeft_ = left * (((masterVolume_ >> 4) & 7) + 1);
-  mixRight_ = right * ((masterVolume_ & 7) + 1);
+  mixLeft_ = left;
+  mixRight_ = right;
   nextEvent_ = std::min({square1_.deadline, square2_.deadline, wave_.deadline, noise_.deadline});
+}
+
+void Apu::runChannels(std::uint64_t to) {
+  // A channel heard on neither side, or whose level cannot change, is only skipped.
+  const auto heard = [this](int c) { return panLeft_[c] != 0 || panRight_[c] != 0; };
+  const auto emitter = [this](int c) {
+    return [this, c](std::uint64_t at, int change) {
+      output_.step(static_cast<std::uint32_t>(at - now_), change * panLeft_[c],
+                   change * panRight_[c]);
+    };
+  };
+  if (square1_.deadline <= to) {
+    if (heard(0) && square1_.envelope.volume != 0) {
+      runSquare(square1_, to, emitter(0));
+    } else {
+      skipSquare(square1_, to);
+    }
+    levels_[0] = square1_.level();
+  }
+  if (square2_.deadline <= to) {
+    if (heard(1) && square2_.envelope.volume != 0) {
+      runSquare(square2_, to, emitter(1));
+    } else {
+      skipSquare(square2_, to);
+    }
+    levels_[1] = square2_.level();
+  }
+  if (wave_.deadline <= to) {
+    if (heard(2) && wave_.volumeCode != 0) {
+      runWave(wave_, waveRam_, to, emitter(2));
+    } else {
+      skipWave(wave_, waveRam_, to);
+    }
+    levels_[2] = wave_.level();
+  }
+  if (noise_.deadline <= to) {
+    if (heard(3) && noise_.envelope.volume != 0) {
+      runNoise(noise_, to, emitter(3));
+    } else {
+      skipNoise(noise_, to);
+    }
+    levels_[3] = noise_.level();
+  }
+  remix();
 }
 
 void Apu::advance(std::uint32_t cycles) {
@@ -541,78 +621,21 @@ void Apu::advance(std::uint32_t cycles) {
     return;
   }
   while (now_ < target) {
-    // A bin that ends inside the next cycle takes that cycle on its own.
-    const std::uint32_t binLeft = output_.cyclesLeftInBin();
-    const bool straddling = binLeft == 0;
-    const std::uint64_t end =
-        straddling ? now_ + 1 : std::min<std::uint64_t>(target, now_ + binLeft);
-    const auto span = static_cast<std::uint32_t>(end - now_);
-    if (nextEvent_ > end) {
-      if (straddling) {
-        output_.addStraddling(mixLeft_, mixRight_);
-      } else {
-        output_.add(static_cast<std::int64_t>(mixLeft_) * span,
-                    static_cast<std::int64_t>(mixRight_) * span, span);
-      }
-      now_ = end;
-      continue;
-    }
-    const std::int64_t sums[4] = {runSquare(square1_, now_, end), runSquare(square2_, now_, end),
-                                  runWave(wave_, waveRam_, now_, end), runNoise(noise_, now_, end)};
-    std::int64_t left = 0;
-    std::int64_t right = 0;
-    for (int c = 0; c < 4; ++c) {
-      if ((panning_ & (0x10 << c)) != 0) left += sums[c];
-      if ((panning_ & (0x01 << c)) != 0) right += sums[c];
-    }
+    const std::uint64_t end = std::min<std::uint64_t>(target, now_ + output_.maxSpan());
+    if (nextEvent_ <= end) runChannels(end);
+    output_.advance(static_cast<std::uint32_t>(end - now_));
     now_ = end;
-    left *= ((masterVolume_ >> 4) & 7) + 1;
-    right *= (masterVolume_ & 7) + 1;
-    refresh();
-    if (straddling) {
-      output_.addStraddling(static_cast<int>(left), static_cast<int>(right));
-    } else {
-      output_.add(left, right, span);
-    }
   }
 }
 
 void Apu::advanceSilently(std::uint64_t target) {
   if (nextEvent_ <= target) {
-    if (square1_.on && square1_.deadline <= target) {
-      const std::uint32_t period = square1_.period();
-      const std::uint64_t steps = (target - square1_.deadline) / period + 1;
-      square1_.step = static_cast<std::uint8_t>((square1_.step + steps) & 7);
-      square1_.deadline += steps * period;
-    }
-    if (square2_.on && square2_.deadline <= target) {
-      const std::uint32_t period = square2_.period();
-      const std::uint64_t steps = (target - square2_.deadline) / period + 1;
-      square2_.step = static_cast<std::uint8_t>((square2_.step + steps) & 7);
-      square2_.deadline += steps * period;
-    }
-    if (wave_.on && wave_.deadline <= target) {
-      const std::uint32_t period = wave_.period();
-      const std::uint64_t steps = (target - wave_.deadline) / period + 1;
-      wave_.position = static_cast<std::uint8_t>((wave_.position + steps) & 31);
-      wave_.sample = waveRam_[wave_.position >> 1];
-      wave_.lastRead = wave_.deadline + (steps - 1) * period;
-      wave_.deadline += steps * period;
-    }
-    if (noise_.on && noise_.deadline <= target) {
-      const std::uint32_t period = noise_.period();
-      if (!noise_.clocksRegister()) {
-        noise_.deadline += ((target - noise_.deadline) / period + 1) * period;
-      } else {
-        do {
-          noise_.clock();
-          noise_.deadline += period;
-        } while (noise_.deadline <= target);
-      }
-    }
-    now_ = target;
-    refresh();
-    return;
+    if (square1_.deadline <= target) skipSquare(square1_, target);
+    if (square2_.deadline <= target) skipSquare(square2_, target);
+    if (wave_.deadline <= target) skipWave(wave_, waveRam_, target);
+    if (noise_.deadline <= target) skipNoise(noise_, target);
+    // The levels are left stale: nothing reads them while the output is off.
+    nextEvent_ = std::min({square1_.deadline, square2_.deadline, wave_.deadline, noise_.deadline});
   }
   now_ = target;
 }
@@ -660,6 +683,7 @@ void Apu::saveOutputState(std::span<std::uint8_t, kOutputStateSize> out) const {
 }
 
 void Apu::loadOutputState(std::span<const std::uint8_t, kOutputStateSize> in) {
+  if (!output_.active()) refresh();
   output_.load(in, mixLeft_, mixRight_);
 }
 
@@ -745,9 +769,9 @@ void Apu::load(StateReader& in) {
         "loadState: the sound unit's state holds a flag that is not 0 or 1.");
   }
   next.validate();
+  // The output stage is not part of the machine state: it runs on, stepped
+  // to the loaded unit's level.
   next.refresh();
-  // The output stage is not part of the machine state; it keeps running.
-  next.output_ = std::move(output_);
   *this = std::move(next);
 }
 

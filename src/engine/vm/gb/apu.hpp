@@ -70,7 +70,13 @@ class Apu {
   void powerOn();
 
   void advanceSilently(std::uint64_t target);
-  void refresh();  // recomputes the mixed level and the next channel event
+  // Takes the channel steps due by `to`, placing each change of the mix as
+  // a step of the output; `now_` stays where it is.
+  void runChannels(std::uint64_t to);
+  // Recomputes the channel levels, the panning, the mix and the next event
+  // after a register change, and steps the output to the new mix.
+  void refresh();
+  void remix();  // recomputes the mix and the next event from the cached levels
 
   std::uint64_t now_ = 0;
   bool power_ = true;
@@ -85,6 +91,9 @@ class Apu {
   std::array<std::uint8_t, 16> waveRam_{};
 
   // Derived from the above by refresh().
+  std::array<int, 4> levels_{};   // each channel's DAC output
+  std::array<int, 4> panLeft_{};  // NR51 × (NR50 volume + 1) per channel
+  std::array<int, 4> panRight_{};
   std::uint64_t nextEvent_ = sound::kNever;
   int mixLeft_ = 0;
   int mixRight_ = 0;

@@ -3,41 +3,32 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "engine/vm/gb/apu_step_table.hpp"
 
 namespace travune::vm::gb {
 namespace {
 
 constexpr std::uint32_t kStateMagic = 0x4F414247;  // "GBAO"
-constexpr std::uint32_t kStateVersion = 1;
+constexpr std::uint32_t kStateVersion = 3;
+
+static_assert(ApuOutput::kTaps == StepTable::kTaps);
+static_assert(ApuOutput::kRing >= 2 * ApuOutput::kTaps);
+constexpr std::uint32_t kUnitShift = 22;  // kCyclesPerSecond = 2^22
+constexpr std::uint32_t kPhaseShift = kUnitShift - StepTable::kPhaseBits;
 
 // Output samples per unit of mixed level. The mix spans ±480 (four channels
 // of ±15 times a master volume of 8); a DC step of the whole mix through the
 // high-pass can swing twice that, which still fits 16 bits at this gain.
 constexpr float kGain = 32.0f;
-
-// The pass band ends at 45 % of the output rate; with 96 taps and the Kaiser
-// window below, what folds back under 20 kHz at 48 kHz is 60 dB down.
-constexpr double kCutoff = 0.45;
-constexpr double kKaiserBeta = 5.65;
+constexpr float kPerUnit = 1.0f / StepTable::kUnit;
 
 // The output capacitor of the DMG loses this fraction of its charge difference
 // per clock cycle.
 constexpr double kCapacitorChargePerCycle = 0.999958;
-
-double besselI0(double x) {
-  double sum = 1.0;
-  double term = 1.0;
-  for (int k = 1; k < 40; ++k) {
-    term *= (x / (2.0 * k)) * (x / (2.0 * k));
-    sum += term;
-    if (term < sum * 1e-17) break;
-  }
-  return sum;
-}
 
 class ByteWriter {
  public:
@@ -80,31 +71,16 @@ void ApuOutput::setRate(std::uint32_t rate, int levelLeft, int levelRight) {
   if (rate == rate_) return;
   rate_ = rate;
   if (rate == 0) {
-    binRate_ = 0;
-    binLeft_ = binFraction_ = 0;
+    maxSpan_ = 0;
     return;
   }
-  binRate_ = rate * kBinsPerFrame;
+  table_ = &stepTable();
+  // A step placed maxSpan cycles ahead lands at most kRing - kTaps frames
+  // ahead, so its taps never reach the slot of a frame not yet emitted.
+  maxSpan_ =
+      static_cast<std::uint32_t>((std::uint64_t{kRing - kTaps - 1} * kCyclesPerSecond) / rate);
   capacitorFactor_ = static_cast<float>(
       std::pow(kCapacitorChargePerCycle, static_cast<double>(kCyclesPerSecond) / rate));
-
-  const double cutoff = kCutoff * 0.5 / kBinsPerFrame;  // in cycles per bin
-  const double centre = (kTaps - 1) / 2.0;
-  std::array<double, kTaps> taps{};
-  double sum = 0;
-  for (std::size_t k = 0; k < kTaps; ++k) {
-    const double x = static_cast<double>(k) - centre;
-    const double arg = 2.0 * std::numbers::pi * cutoff * x;
-    const double sinc = x == 0 ? 1.0 : std::sin(arg) / arg;
-    const double r = x / centre;
-    const double window =
-        besselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / besselI0(kKaiserBeta);
-    taps[k] = sinc * window;
-    sum += taps[k];
-  }
-  for (std::size_t k = 0; k < kTaps; ++k) {
-    kernel_[2 * k] = kernel_[2 * k + 1] = static_cast<float>(taps[k] / sum);
-  }
   restart(levelLeft, levelRight);
 }
 
@@ -113,70 +89,61 @@ void ApuOutput::setCallback(Callback callback) {
 }
 
 void ApuOutput::restart(int levelLeft, int levelRight) {
-  binPhase_ = 0;
-  accLeft_ = accRight_ = 0;
-  startBin(kCyclesPerSecond);
-  historyPos_ = 0;
-  for (std::size_t i = 0; i < history_.size(); i += 2) {
-    history_[i] = static_cast<float>(levelLeft);
-    history_[i + 1] = static_cast<float>(levelRight);
-  }
-  capacitorLeft_ = static_cast<float>(levelLeft);
-  capacitorRight_ = static_cast<float>(levelRight);
+  position_ = 0;
+  head_ = 0;
+  pending_ = {};
+  sum_ = {std::int64_t{levelLeft} * StepTable::kUnit, std::int64_t{levelRight} * StepTable::kUnit};
+  capacitor_ = {static_cast<float>(levelLeft), static_cast<float>(levelRight)};
 }
 
-void ApuOutput::startBin(std::uint32_t units) {
-  binLeft_ = units / binRate_;
-  binFraction_ = units % binRate_;
-}
-
-void ApuOutput::addStraddling(int left, int right) {
-  accLeft_ += static_cast<std::int64_t>(left) * binFraction_;
-  accRight_ += static_cast<std::int64_t>(right) * binFraction_;
-  const std::uint32_t rest = binRate_ - binFraction_;
-  finishBin();
-  accLeft_ = static_cast<std::int64_t>(left) * rest;
-  accRight_ = static_cast<std::int64_t>(right) * rest;
-  startBin(kCyclesPerSecond - rest);
-}
-
-void ApuOutput::finishBin() {
-  constexpr double kPerUnit = 1.0 / kCyclesPerSecond;
-  const auto left = static_cast<float>(static_cast<double>(accLeft_) * kPerUnit);
-  const auto right = static_cast<float>(static_cast<double>(accRight_) * kPerUnit);
-  accLeft_ = accRight_ = 0;
-  history_[2 * historyPos_] = history_[2 * (historyPos_ + kTaps)] = left;
-  history_[2 * historyPos_ + 1] = history_[2 * (historyPos_ + kTaps) + 1] = right;
-  if (++historyPos_ == kTaps) historyPos_ = 0;
-  if (++binPhase_ == kBinsPerFrame) {
-    binPhase_ = 0;
-    emitFrame();
-  }
+void ApuOutput::step(std::uint32_t offset, int left, int right) {
+  const std::uint64_t at = position_ + std::uint64_t{offset} * rate_;
+  const auto& row = table_->rows[(at >> kPhaseShift) & (StepTable::kPhases - 1)];
+  const std::size_t first = head_ + static_cast<std::size_t>(at >> kUnitShift);
+  // Contributions add modulo 2^32: each frame's total fits 32 bits even when
+  // the terms on the way there do not. Changes fit 16 bits, so the products
+  // are 16 × 16 bits, which vectorise well.
+  const auto place = [&row](std::uint32_t* out, std::int16_t change) {
+    for (std::size_t k = 0; k < kTaps; ++k) {
+      out[k] += static_cast<std::uint32_t>(change * row[k]);
+    }
+  };
+  if (left != 0) place(pending_[0].data() + first, static_cast<std::int16_t>(left));
+  if (right != 0) place(pending_[1].data() + first, static_cast<std::int16_t>(right));
 }
 
 void ApuOutput::emitFrame() {
-  // Eight independent sums (even lanes left, odd lanes right) let the
-  // compiler vectorise the filter without reordering float additions.
-  std::array<float, 8> lanes{};
-  const float* x = history_.data() + 2 * historyPos_;
-  const float* h = kernel_.data();
-  for (std::size_t i = 0; i < 2 * kTaps; i += 8) {
-    for (std::size_t j = 0; j < 8; ++j) lanes[j] += h[i + j] * x[i + j];
+  for (std::size_t side = 0; side < 2; ++side) {
+    sum_[side] += static_cast<std::int32_t>(pending_[side][head_]);
+    pending_[side][head_] = 0;
   }
-  const float left = (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]);
-  const float right = (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]);
-
-  const float outLeft = left - capacitorLeft_;
-  capacitorLeft_ = left - outLeft * capacitorFactor_;
-  const float outRight = right - capacitorRight_;
-  capacitorRight_ = right - outRight * capacitorFactor_;
-
+  if (++head_ == kRing) {
+    for (auto& side : pending_) {
+      std::copy(side.begin() + kRing, side.end(), side.begin());
+      std::fill(side.begin() + kRing, side.end(), 0u);
+    }
+    head_ = 0;
+  }
+  const float left = static_cast<float>(sum_[0]) * kPerUnit;
+  const float right = static_cast<float>(sum_[1]) * kPerUnit;
+  const float outLeft = left - capacitor_[0];
+  capacitor_[0] = left - outLeft * capacitorFactor_;
+  const float outRight = right - capacitor_[1];
+  capacitor_[1] = right - outRight * capacitorFactor_;
   if (!callback_) return;
   const auto toSample = [](float v) {
     const long s = std::lrint(v * kGain);
     return static_cast<std::int16_t>(std::clamp<long>(s, -32768, 32767));
   };
   callback_(toSample(outLeft), toSample(outRight));
+}
+
+std::int64_t ApuOutput::settled(std::size_t side) const {
+  std::int64_t total = sum_[side];
+  for (std::size_t i = head_; i < 2 * kRing; ++i) {
+    total += static_cast<std::int32_t>(pending_[side][i]);
+  }
+  return total;
 }
 
 void ApuOutput::save(std::span<std::uint8_t, kStateSize> out) const {
@@ -186,15 +153,14 @@ void ApuOutput::save(std::span<std::uint8_t, kStateSize> out) const {
   w.put(kStateMagic);
   w.put(kStateVersion);
   w.put(rate_);
-  w.put(binLeft_);
-  w.put(binFraction_);
-  w.put(binPhase_);
-  w.put(accLeft_);
-  w.put(accRight_);
-  w.put(capacitorLeft_);
-  w.put(capacitorRight_);
-  // History oldest first, so the block does not depend on the ring position.
-  for (std::size_t i = 0; i < 2 * kTaps; ++i) w.put(history_[2 * historyPos_ + i]);
+  w.put(position_);
+  w.put(sum_);
+  w.put(capacitor_);
+  // Pending contributions from the next frame on, so the block does not
+  // depend on where the slots stand.
+  for (const auto& side : pending_) {
+    for (std::size_t i = 0; i < kRing; ++i) w.put(side[head_ + i]);
+  }
 }
 
 void ApuOutput::load(std::span<const std::uint8_t, kStateSize> in, int levelLeft, int levelRight) {
@@ -203,39 +169,34 @@ void ApuOutput::load(std::span<const std::uint8_t, kStateSize> in, int levelLeft
   const auto magic = r.get<std::uint32_t>();
   const auto version = r.get<std::uint32_t>();
   const auto rate = r.get<std::uint32_t>();
-  const auto binLeft = r.get<std::uint32_t>();
-  const auto binFraction = r.get<std::uint32_t>();
-  const auto binPhase = r.get<std::uint32_t>();
-  const auto accLeft = r.get<std::int64_t>();
-  const auto accRight = r.get<std::int64_t>();
-  const auto capacitorLeft = r.get<float>();
-  const auto capacitorRight = r.get<float>();
-  std::array<float, 2 * kTaps> history{};
-  bool finite = std::isfinite(capacitorLeft) && std::isfinite(capacitorRight);
-  for (auto& v : history) {
-    v = r.get<float>();
-    finite = finite && std::isfinite(v) && std::fabs(v) < 1e6f;
+  const auto position = r.get<std::uint64_t>();
+  const auto sum = r.get<std::array<std::int64_t, 2>>();
+  const auto capacitor = r.get<std::array<float, 2>>();
+  std::array<std::array<std::uint32_t, 2 * kRing>, 2> pending{};
+  for (auto& side : pending) {
+    for (std::size_t i = 0; i < kRing; ++i) side[i] = r.get<std::uint32_t>();
   }
-  const std::int64_t accLimit = 480LL * kCyclesPerSecond;
+  constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+  const auto sane = [](float v) { return std::isfinite(v) && std::fabs(v) < 1e6f; };
   const bool valid = magic == kStateMagic && version == kStateVersion && rate == rate_ &&
-                     binFraction < binRate_ && (binLeft >= 1 || binFraction != 0) &&
-                     std::uint64_t{binLeft} * binRate_ + binFraction <= kCyclesPerSecond &&
-                     binPhase < kBinsPerFrame && accLeft >= -accLimit && accLeft <= accLimit &&
-                     accRight >= -accLimit && accRight <= accLimit && finite &&
-                     std::fabs(capacitorLeft) < 1e6f && std::fabs(capacitorRight) < 1e6f;
+                     position < kCyclesPerSecond && sane(capacitor[0]) && sane(capacitor[1]) &&
+                     sum[0] > -kLimit && sum[0] < kLimit && sum[1] > -kLimit && sum[1] < kLimit;
   if (!valid) {
     restart(levelLeft, levelRight);
     return;
   }
-  binLeft_ = binLeft;
-  binFraction_ = binFraction;
-  binPhase_ = binPhase;
-  accLeft_ = accLeft;
-  accRight_ = accRight;
-  capacitorLeft_ = capacitorLeft;
-  capacitorRight_ = capacitorRight;
-  historyPos_ = 0;
-  for (std::size_t i = 0; i < 2 * kTaps; ++i) history_[i] = history_[i + 2 * kTaps] = history[i];
+  position_ = position;
+  sum_ = sum;
+  capacitor_ = capacitor;
+  pending_ = pending;
+  head_ = 0;
+  // Where the block would settle must be where the unit stands now.
+  const std::int64_t left = std::int64_t{levelLeft} * StepTable::kUnit - settled(0);
+  const std::int64_t right = std::int64_t{levelRight} * StepTable::kUnit - settled(1);
+  if (left != 0 || right != 0) {
+    sum_[0] += left;
+    sum_[1] += right;
+  }
 }
 
 }  // namespace travune::vm::gb

@@ -8,22 +8,23 @@
 
 namespace travune::vm::gb {
 
-// Turns the sound unit's mixed output, given as integrals of the stereo level
-// over spans of clock cycles, into signed 16-bit frames at a host rate.
+// Turns the sound unit's mixed output into signed 16-bit frames at a host rate.
 //
-// The cycles are first averaged into bins at four times the output rate (a
-// box filter, exact to the cycle), then a Kaiser-windowed sinc low-pass
-// decimates the bins to the output rate so square waves do not alias, and a
-// high-pass removes the DC the channel DACs produce, as the hardware's output
-// capacitor does. Bin boundaries sit at their exact fractional times, so
-// exactly `rate` frames come out per emulated second over any run and the
-// bins carry no timing jitter.
+// The unit's level is a step function of the clock cycle. Each step is
+// placed into the output as a band-limited step (the step response of a
+// Kaiser-windowed sinc low-pass at 45 % of the output rate, 32 frames wide,
+// at 1/256-frame resolution), so square waves come out without aliasing and
+// the cost follows the number of level changes, not the number of cycles or
+// frames. A high-pass then removes the DC the channel DACs produce, as the
+// hardware's output capacitor does. Frame times follow an exact fractional
+// carry, so exactly `rate` frames come out per emulated second over any run.
+// The output lags the unit by the filter's half width (about 16 frames).
 class ApuOutput {
  public:
-  static constexpr std::uint32_t kCyclesPerSecond = 4'194'304;
+  static constexpr std::uint32_t kCyclesPerSecond = 4'194'304;  // 2^22
   static constexpr std::uint32_t kMaxRate = 384'000;
-  static constexpr std::uint32_t kBinsPerFrame = 4;
-  static constexpr std::size_t kTaps = 96;
+  static constexpr std::size_t kTaps = 32;
+  static constexpr std::size_t kRing = 64;  // frames a step may reach ahead
   static constexpr std::size_t kStateSize = 4280;
 
   using Callback = std::function<void(std::int16_t left, std::int16_t right)>;
@@ -36,53 +37,47 @@ class ApuOutput {
   bool active() const { return rate_ != 0; }
   void setCallback(Callback callback);
 
-  // Whole cycles before the current bin ends. At 0 the next cycle straddles
-  // the bin's end and goes to addStraddling() instead of add().
-  std::uint32_t cyclesLeftInBin() const { return binLeft_; }
-  // Adds a span of `cycles` (1 to cyclesLeftInBin()) whose level integrals are
-  // `left` and `right`; a bin that fills up is filtered and may emit a frame.
-  void add(std::int64_t left, std::int64_t right, std::uint32_t cycles) {
-    binLeft_ -= cycles;
-    accLeft_ += left * binRate_;
-    accRight_ += right * binRate_;
-    if (binLeft_ == 0 && binFraction_ == 0) {
-      finishBin();
-      startBin(kCyclesPerSecond);
+  // The most cycles ahead of now that a step may be placed, and so the
+  // longest span the caller may fill with steps before calling advance().
+  std::uint32_t maxSpan() const { return maxSpan_; }
+  // Changes the level by (left, right) `offset` cycles from now (0 to maxSpan()).
+  void step(std::uint32_t offset, int left, int right);
+  // Moves now on by `cycles` (at most maxSpan()), emitting the frames that fall due.
+  void advance(std::uint32_t cycles) {
+    position_ += std::uint64_t{cycles} * rate_;
+    while (position_ >= kCyclesPerSecond) {
+      position_ -= kCyclesPerSecond;
+      emitFrame();
     }
   }
-  // Adds the one cycle in which the current bin ends, at the given levels;
-  // the cycle is shared between the two bins by where the boundary falls.
-  void addStraddling(int left, int right);
 
   // The resampler and filter state, zero-padded to kStateSize bytes. A block
   // that does not fit the current rate (or is damaged) restarts the output
-  // settled on the given level instead.
+  // settled on the given level instead; a block that settles elsewhere is
+  // moved to that level with a step.
   void save(std::span<std::uint8_t, kStateSize> out) const;
   void load(std::span<const std::uint8_t, kStateSize> in, int levelLeft, int levelRight);
 
  private:
   void restart(int levelLeft, int levelRight);
-  void startBin(std::uint32_t units);
-  void finishBin();
   void emitFrame();
+  std::int64_t settled(std::size_t side) const;
 
   std::uint32_t rate_ = 0;
-  std::uint32_t binRate_ = 0;  // rate_ × kBinsPerFrame
+  std::uint32_t maxSpan_ = 0;
+  const struct StepTable* table_ = nullptr;
   float capacitorFactor_ = 0;  // high-pass charge factor per frame
 
-  // Running state (saved). Within a bin, time is counted in units of
-  // 1 / binRate_ cycle, so every bin is exactly kCyclesPerSecond units long
-  // and its boundaries fall where they ideally should, between cycles or not.
-  std::uint32_t binLeft_ = 0;                // whole cycles before the boundary's cycle
-  std::uint32_t binFraction_ = 0;            // units of the boundary's cycle still in this bin
-  std::uint32_t binPhase_ = 0;               // bins since the last frame
-  std::int64_t accLeft_ = 0, accRight_ = 0;  // level × units in this bin
-  std::uint32_t historyPos_ = 0;
-  float capacitorLeft_ = 0, capacitorRight_ = 0;
-  // The last kTaps bins as left/right pairs, stored twice so the newest kTaps
-  // are always contiguous.
-  std::array<float, 4 * kTaps> history_{};
-  std::array<float, 2 * kTaps> kernel_{};  // each tap twice, for the pairs
+  // Running state (saved). Time within a frame period runs in units of
+  // 1 / kCyclesPerSecond frame: a cycle is rate_ units, a frame period 2^22.
+  std::uint64_t position_ = 0;  // units since the last frame, < kCyclesPerSecond
+  std::uint32_t head_ = 0;      // slot of the next frame, at most kRing
+  // Pending contributions to the coming frames, per side, in level × 2^15; a
+  // frame's value is the running sum of its contributions. The slots past
+  // head_ hold the next kRing frames; every kRing frames they move down.
+  std::array<std::array<std::uint32_t, 2 * kRing>, 2> pending_{};
+  std::array<std::int64_t, 2> sum_{};  // level × 2^15 at the last frame
+  std::array<float, 2> capacitor_{};
 
   Callback callback_;
 };

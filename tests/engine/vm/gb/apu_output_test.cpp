@@ -4,8 +4,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <numbers>
 #include <stdexcept>
@@ -364,15 +362,11 @@ TEST(ApuOutputTest, HighSquareWavesDoNotAliasIntoTheAudibleBand) {
       harmonic += power[i];
     } else {
       other += power[i];
-      if (std::getenv("APU_DUMP") && power[i] > 1e-7 * power[std::size_t(f0 / binHz)])
-        std::printf("%.1f Hz %.1f dB\n", f,
-                    10 * std::log10(power[i] / power[std::size_t(f0 / binHz)]));
     }
   }
   const double ratioDb = 10 * std::log10(other / harmonic);
-  EXPECT_LT(ratioDb, -60.0);
+  EXPECT_LT(ratioDb, -70.0);
   RecordProperty("alias_db", std::to_string(ratioDb));
-  std::printf("aliased power below 16 kHz: %.1f dB\n", ratioDb);
 }
 
 }  // namespace
