@@ -112,7 +112,7 @@ double distanceToQuadratic(Point p, const Quadratic& q) {
 }
 
 // Crossings of the ray from p toward +x by a quadratic. The curve is split where y turns, and
-// each piece monotone in y counts as a line does (half-open in y), so a ray grazing the turn
+// each stretch monotone in y counts as a line does (half-open in y), so a ray grazing the turn
 // or passing through a joint counts consistently with the neighbouring segments.
 int quadraticRayCrossings(Point p, const Quadratic& q) {
   if (q.isStraight()) {
@@ -123,16 +123,16 @@ int quadraticRayCrossings(Point p, const Quadratic& q) {
   const double b = 2.0 * (q.p1.y - q.p0.y);
   const double c = q.p0.y - p.y;
   std::array<double, 3> bounds{0.0, 1.0, 1.0};
-  std::size_t pieces = 1;
+  std::size_t stretches = 1;
   if (a != 0.0) {
     const double turn = -b / (2.0 * a);
     if (turn > 0.0 && turn < 1.0) {
       bounds = {0.0, turn, 1.0};
-      pieces = 2;
+      stretches = 2;
     }
   }
   int crossings = 0;
-  for (std::size_t i = 0; i < pieces; ++i) {
+  for (std::size_t i = 0; i < stretches; ++i) {
     const double t0 = bounds[i];
     const double t1 = bounds[i + 1];
     const double y0 = q.at(t0).y;
@@ -140,7 +140,7 @@ int quadraticRayCrossings(Point p, const Quadratic& q) {
     if ((y0 > p.y) == (y1 > p.y)) {
       continue;
     }
-    // The piece crosses p.y exactly once; find where.
+    // The stretch crosses p.y exactly once; find where.
     double t = 0.0;
     if (std::fabs(a) < 1e-12) {
       t = -c / b;
