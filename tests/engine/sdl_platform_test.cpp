@@ -1,8 +1,10 @@
 #include "engine/sdl_platform.hpp"
 
 #include <SDL3/SDL_events.h>
+#include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_mouse.h>
 #include <SDL3/SDL_timer.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -91,6 +93,19 @@ TEST_F(SdlPlatformConfigTest, StartsBorderlessAndFullscreenWhenConfigured) {
   EXPECT_TRUE(platform.borderless());
   EXPECT_TRUE(platform.fullscreen());
   EXPECT_NE(SDL_GetWindowFlags(platform.window()) & SDL_WINDOW_BORDERLESS, 0u);
+}
+
+TEST(SdlPlatformFailure, NamesTheSdlCallThatFailed) {
+  struct DriverHint {
+    DriverHint() { SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "no-such-video-driver"); }
+    ~DriverHint() { SDL_ResetHint(SDL_HINT_VIDEO_DRIVER); }
+  } hint;
+  try {
+    SdlPlatform platform(testConfig(2));
+    FAIL() << "a platform opened without a video driver";
+  } catch (const std::runtime_error& error) {
+    EXPECT_THAT(error.what(), testing::StartsWith("SDL_Init failed: "));
+  }
 }
 
 // One 640 x 576 window (scale 4) serves the rest: opening a window on the GPU device takes most
