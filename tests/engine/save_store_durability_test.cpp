@@ -3,9 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
-#include <regex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,19 @@ std::vector<std::uint8_t> payloadFor(std::uint32_t sequence) {
   return payload;
 }
 
+// "record." + decimal digits + ".tmp": a temporary file of the document.
+bool isTemporaryName(std::string_view name) {
+  constexpr std::string_view kPrefix = "record.";
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
+      !name.ends_with(kSuffix)) {
+    return false;
+  }
+  const std::string_view digits =
+      name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // A child process rewrites one document as fast as it can and is killed with
 // SIGKILL at a random moment; every time, the document must load whole, as
 // the last completed write or the one before it, and the only other files
@@ -45,7 +59,6 @@ TEST(SaveStoreDurabilityTest, KilledWriterLeavesTheOldOrTheNewDocument) {
   // that lands it anywhere inside a write.
   std::uniform_int_distribution<int> writesBeforeKill(0, 1);
   std::uniform_int_distribution<int> delayMicroseconds(0, 3000);
-  const std::regex temporaryName(R"(record\.[0-9]+\.tmp)");
 
   constexpr int kKills = 30;
   std::uint32_t last = 0;
@@ -86,7 +99,7 @@ TEST(SaveStoreDurabilityTest, KilledWriterLeavesTheOldOrTheNewDocument) {
 
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "record" || std::regex_match(name, temporaryName)) << name;
+      EXPECT_TRUE(name == "record" || isTemporaryName(name)) << name;
     }
   }
   EXPECT_GT(last, 0u) << "no write completed before any kill";
