@@ -66,5 +66,76 @@ TEST(ApuCoreTest, AProgramPlaysANoteThroughTheWholeCore) {
   }
 }
 
+// A cartridge whose program power-cycles the sound unit, writes `setup` (pairs
+// of a register's low address byte and a value), then counts 40-cycle turns
+// in HL until the NR52 status bits in `mask` clear, and stops at `kDone`.
+constexpr std::uint16_t kDone = 0x0200;
+
+std::vector<std::uint8_t> statusWaiter(const std::vector<std::uint8_t>& setup, std::uint8_t mask) {
+  std::vector<std::uint8_t> rom(0x8000, 0x00);
+  const std::uint8_t entry[] = {0x00, 0xC3, 0x50, 0x01};
+  std::copy(std::begin(entry), std::end(entry), rom.begin() + 0x100);
+  std::vector<std::uint8_t> code = {0xAF, 0xE0, 0x26, 0x3E, 0x80, 0xE0, 0x26};
+  for (std::size_t i = 0; i + 1 < setup.size(); i += 2) {
+    code.insert(code.end(), {0x3E, setup[i + 1], 0xE0, setup[i]});  // ld a, v; ldh (r), a
+  }
+  code.insert(code.end(), {
+                              0x21, 0x00, 0x00,                // ld hl, 0
+                              0x23,                            // turn: inc hl
+                              0xF0, 0x26,                      // ldh a, (NR52)
+                              0xE6, mask,                      // and mask
+                              0x20, 0xF9,                      // jr nz, turn
+                              0xC3, kDone & 0xFF, kDone >> 8,  // jp kDone
+                          });
+  std::copy(code.begin(), code.end(), rom.begin() + 0x150);
+  rom[kDone] = 0x18;  // jr $
+  rom[kDone + 1] = 0xFE;
+  return rom;
+}
+
+TEST(ApuCoreTest, TheDividerClocksLengthAndSweepAtTheirRates) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> setup;
+    std::uint8_t mask;
+    double seconds;  // the status bit clears within the sequencer period before this
+    double period;   // the rate of the clock that ends it
+  };
+  const Case cases[] = {
+      {"square 2, length 32", {0x16, 0x20, 0x17, 0xF0, 0x19, 0xC0}, 0x02, 32 / 256.0, 1 / 256.0},
+      {"wave, length 100", {0x1A, 0x80, 0x1B, 156, 0x1E, 0xC0}, 0x04, 100 / 256.0, 1 / 256.0},
+      {"noise, length 64", {0x20, 0x00, 0x21, 0xF0, 0x23, 0xC0}, 0x08, 64 / 256.0, 1 / 256.0},
+      {"square 1, sweep overflow after 5 clocks",
+       {0x10, 0x11, 0x12, 0xF0, 0x13, 0x00, 0x14, 0x81},
+       0x01,
+       5 / 128.0,
+       1 / 128.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Core core;
+    core.loadRom(statusWaiter(c.setup, c.mask));
+    while (core.registers().pc != kDone && core.cycles() < 8'000'000) core.step();
+    ASSERT_EQ(core.registers().pc, kDone);
+    const double turns = core.registers().hl();
+    EXPECT_GE(turns, (c.seconds - c.period) * 4'194'304 / 40);
+    EXPECT_LE(turns, c.seconds * 4'194'304 / 40 + 1);
+  }
+}
+
+TEST(ApuCoreTest, PowerOffClearsTheRegistersTheCpuReads) {
+  Core core;
+  core.loadRom(statusWaiter({0x24, 0x77, 0x25, 0xFF, 0x12, 0xF3, 0x14, 0x80, 0x26, 0x00}, 0x0F));
+  while (core.registers().pc != kDone && core.cycles() < 1'000'000) core.step();
+  ASSERT_EQ(core.registers().pc, kDone);
+  const DirectAccess io = core.directAccess(MemoryRegion::Io);
+  ASSERT_GE(io.size, 0x40u);
+  EXPECT_EQ(io.data[0x24], 0x00);
+  EXPECT_EQ(io.data[0x25], 0x00);
+  EXPECT_EQ(io.data[0x12], 0x00);
+  EXPECT_EQ(io.data[0x11], 0x3F);
+  EXPECT_EQ(io.data[0x26], 0x70);
+}
+
 }  // namespace
 }  // namespace travune::vm::gb
