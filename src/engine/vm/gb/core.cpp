@@ -169,10 +169,6 @@ void Core::setSampleRate(std::uint32_t rate) {
   machine_->setSampleRate(rate);
 }
 
-void Core::setAudioOutputSetting(int setting) {
-  machine_->setHighPassFilter(setting != 0);
-}
-
 void Core::setSampleCallback(std::function<void(std::int16_t, std::int16_t)> callback) {
   machine_->setSampleCallback(std::move(callback));
 }

@@ -127,8 +127,11 @@ class Core {
 
   // Sound output: frames per emulated second, 0 for none (nothing is computed for output then).
   void setSampleRate(std::uint32_t rate);
-  // 0: samples as the sound unit mixes them; 1: through a DC-blocking high-pass filter.
-  void setAudioOutputSetting(int setting);
+  // The output stage's filter setting. This core's output always passes a
+  // DC-blocking high-pass filter, which is setting 1 (the one a host asks
+  // for); the value is kept for audioOutputSetting() and changes nothing else.
+  void setAudioOutputSetting(int setting) { audioOutputSetting_ = setting; }
+  int audioOutputSetting() const { return audioOutputSetting_; }
   void setSampleCallback(std::function<void(std::int16_t left, std::int16_t right)> callback);
 
   // Video output.
@@ -174,6 +177,7 @@ class Core {
   std::array<std::uint8_t, kStateHeaderSize> stateHeader() const;
 
   Model model_;
+  int audioOutputSetting_ = 1;
   std::unique_ptr<Machine> machine_;
 };
 

@@ -521,10 +521,6 @@ void Machine::setSampleRate(std::uint32_t rate) {
   scheduleNextEvent();
 }
 
-void Machine::setHighPassFilter(bool on) {
-  highPass_ = on;
-}
-
 void Machine::setSampleCallback(std::function<void(std::int16_t, std::int16_t)> callback) {
   sampleCallback_ = std::move(callback);
   state_.apu.setSampleCallback(sampleCallback_);

@@ -86,7 +86,6 @@ class Machine {
 
   void setKeys(std::uint8_t mask);
   void setSampleRate(std::uint32_t rate);
-  void setHighPassFilter(bool on);
   void setSampleCallback(std::function<void(std::int16_t, std::int16_t)> callback);
   void setRenderingEnabled(bool on);
   void setPixelBuffer(std::uint32_t* pixels);
@@ -179,7 +178,6 @@ class Machine {
 
   bool midInstruction_ = false;
   std::uint32_t sampleRate_ = 0;
-  bool highPass_ = true;
   bool ioExposed_ = false;
   std::array<std::uint8_t, 0x80> ioView_{};
   std::array<std::uint8_t, 0x80> ioPublished_{};
