@@ -6,7 +6,9 @@
 // most N emulated seconds (default 120). Test ROMs report over the serial
 // port ("Passed" / "Failed") or in cartridge RAM (0xA001-0xA003 hold
 // 0xDE 0xB0 0x61 once running, 0xA000 holds 0x80 while running and then the
-// result code, 0xA004 starts a zero-terminated text). Both texts are printed.
+// result code, 0xA004 starts a zero-terminated text), or send the bytes
+// 3, 5, 8, 13, 21, 34 (passed) or six 0x42 (failed) over the serial port.
+// Both texts are printed.
 // Exit status: 0 passed, 1 failed, 2 no verdict in time, 3 bad usage or an
 // unreadable ROM.
 
@@ -31,6 +33,8 @@ using travune::vm::gb::Model;
 
 constexpr std::uint64_t kClock = 4194304;
 constexpr std::uint64_t kFrameTicks = 2 * 70224;
+constexpr std::string_view kFibonacci = "\x03\x05\x08\x0D\x15\x22";
+constexpr std::string_view kSixFailureBytes = "BBBBBB";
 
 int usage(const char* message) {
   std::fprintf(stderr, "gbrun: %s\nusage: gbrun [--seconds N] rom.gb\n", message);
@@ -115,11 +119,15 @@ int main(int argc, char** argv) {
   while (ticks < budget) {
     const std::uint64_t frameEnd = ticks + kFrameTicks;
     while (ticks < frameEnd) ticks += core.step();
-    if (serial.find("Passed") != std::string::npos) {
+    // Besides the texts, some test ROMs send the bytes 3, 5, 8, 13, 21, 34
+    // when they pass and six 0x42 bytes when they fail.
+    if (serial.find("Passed") != std::string::npos ||
+        serial.find(kFibonacci) != std::string::npos) {
       verdict = 0;
       break;
     }
-    if (serial.find("Failed") != std::string::npos) {
+    if (serial.find("Failed") != std::string::npos ||
+        serial.find(kSixFailureBytes) != std::string::npos) {
       verdict = 1;
       break;
     }
@@ -131,7 +139,18 @@ int main(int argc, char** argv) {
   }
   report = readCartridgeReport(core);
 
-  std::printf("serial: %s\n", serial.c_str());
+  std::string printable;
+  for (const char c : serial) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\n' || (byte >= 0x20 && byte < 0x7F)) {
+      printable.push_back(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      printable += escaped;
+    }
+  }
+  std::printf("serial: %s\n", printable.c_str());
   if (report.signed_) std::printf("cartridge RAM: %s\n", report.text.c_str());
   if (report.result) std::printf("result code: %u\n", unsigned{*report.result});
   std::printf("emulated seconds: %.2f\n",
