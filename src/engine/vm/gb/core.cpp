@@ -244,6 +244,16 @@ std::vector<std::uint8_t> Core::saveState() {
   return out.data();
 }
 
+void Core::saveState(std::span<std::uint8_t> out) {
+  const std::vector<std::uint8_t> state = saveState();
+  if (out.size() != state.size()) {
+    throw std::invalid_argument("saveState: the buffer is " + std::to_string(out.size()) +
+                                " bytes; this machine's states are " +
+                                std::to_string(state.size()) + ".");
+  }
+  std::copy(state.begin(), state.end(), out.begin());
+}
+
 void Core::loadState(std::span<const std::uint8_t> bytes) {
   const std::size_t expected = stateSize();
   if (bytes.size() != expected) {

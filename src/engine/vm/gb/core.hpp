@@ -158,6 +158,9 @@ class Core {
   // cartridge's type and sizes.
   std::size_t stateSize() const;
   std::vector<std::uint8_t> saveState();
+  // Writes the state into a buffer of exactly stateSize() bytes; throws
+  // std::invalid_argument for another size.
+  void saveState(std::span<std::uint8_t> out);
   // Validates the whole state before changing anything; throws
   // std::invalid_argument (wrong size, another machine's header, a bad value)
   // and leaves the machine as it was.

@@ -149,6 +149,11 @@ TEST_F(StateTest, SizeIsFixedForTheCartridge) {
   EXPECT_EQ(core.saveState().size(), size);
   core.setHalted(true);
   EXPECT_EQ(core.saveState().size(), size);
+  std::vector<std::uint8_t> buffer(size);
+  EXPECT_NO_THROW(core.saveState(buffer));
+  EXPECT_EQ(buffer, core.saveState());
+  buffer.push_back(0);
+  EXPECT_THROW(core.saveState(buffer), std::invalid_argument);
 }
 
 TEST_F(StateTest, HeaderComesFromModelAndCartridgeNotRomBytes) {
