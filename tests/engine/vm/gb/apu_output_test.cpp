@@ -95,6 +95,34 @@ TEST(ApuOutputTest, SquareWavesComeOutAtTheirFrequencyPannedAsNr51Says) {
   for (std::size_t i = 4800; i < capture.right.size(); ++i) ASSERT_EQ(capture.right[i], 0) << i;
 }
 
+TEST(ApuOutputTest, MasterVolumeScalesEachSide) {
+  struct Case {
+    std::uint8_t nr50;
+    double leftOverRight;
+  };
+  const Case cases[] = {{0x70, 8.0}, {0x07, 1.0 / 8}, {0x33, 1.0}, {0x31, 2.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.nr50));
+    Apu apu;
+    Capture capture;
+    capture.attach(apu);
+    apu.setSampleRate(48000);
+    apu.write(0xFF24, c.nr50);
+    apu.write(0xFF25, 0x22);
+    apu.write(0xFF16, 0x80);
+    apu.write(0xFF17, 0xF0);
+    apu.write(0xFF18, 1750 & 0xFF);
+    apu.write(0xFF19, 0x80 | (1750 >> 8));
+    apu.advance(kCyclesPerSecond / 2);
+    double left = 0, right = 0;
+    for (std::size_t i = 4800; i < capture.left.size(); ++i) {
+      left += static_cast<double>(capture.left[i]) * capture.left[i];
+      right += static_cast<double>(capture.right[i]) * capture.right[i];
+    }
+    EXPECT_NEAR(std::sqrt(left / right), c.leftOverRight, 0.01 * c.leftOverRight);
+  }
+}
+
 TEST(ApuOutputTest, PowerOffFallsSilent) {
   Apu apu;
   Capture capture;
