@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-// The state of the sound unit's four channels and the small pieces of logic
+// The state of the sound unit's four channels and the small bits of logic
 // each one clocks: length counters, volume envelopes, the sweep, the noise
 // shift register. Time is counted in 4,194,304 Hz clock cycles.
 namespace travune::vm::gb::sound {

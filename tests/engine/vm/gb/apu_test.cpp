@@ -388,6 +388,32 @@ TEST(ApuTest, SquareStepsThroughItsDutyAtItsFrequency) {
   EXPECT_EQ(seen, expected);
 }
 
+TEST(ApuTest, ANewFrequencyTakesEffectAtTheNextPeriodAndATriggerRestartsTheTimer) {
+  // Duty 12.5 % (00000001): the output is high only on step 7.
+  Apu apu = poweredUnit();
+  apu.write(NR21, 0x00);
+  apu.write(NR22, 0xF0);
+  apu.write(NR23, 0x00);
+  apu.write(NR24, 0x87);  // 1,024 cycles per step
+  apu.advance(500);
+  apu.write(NR23, 0x80);  // 512 cycles per step, from the step at 1,024 on
+  apu.write(NR24, 0x07);
+  apu.advance(4095 - 500);  // step 7 comes at 1,024 + 6 × 512
+  EXPECT_EQ(apu.channelOutput(1), 0);
+  apu.advance(1);
+  EXPECT_EQ(apu.channelOutput(1), 15);
+  apu.advance(511);
+  EXPECT_EQ(apu.channelOutput(1), 15);
+  apu.advance(1);  // step 0 at 4,608
+  EXPECT_EQ(apu.channelOutput(1), 0);
+  apu.advance(100);
+  apu.write(NR24, 0x87);  // the timer restarts: step 7 at 4,708 + 7 × 512
+  apu.advance(8291 - 4708);
+  EXPECT_EQ(apu.channelOutput(1), 0);
+  apu.advance(1);
+  EXPECT_EQ(apu.channelOutput(1), 15);
+}
+
 TEST(ApuTest, WaveChannelPlaysWaveRamNibblesAtItsVolume) {
   struct Case {
     std::uint8_t nr32;
