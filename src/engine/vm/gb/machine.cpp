@@ -45,6 +45,7 @@ void OamDma::save(StateWriter& out) const {
   out.value(startDelay);
   out.value(index);
   out.value(static_cast<std::uint8_t>(active));
+  out.value(static_cast<std::uint8_t>(onBus));
 }
 
 void OamDma::load(StateReader& in) {
@@ -52,10 +53,12 @@ void OamDma::load(StateReader& in) {
   startDelay = in.value<std::uint8_t>();
   index = in.value<std::uint8_t>();
   const auto on = in.value<std::uint8_t>();
-  if (startDelay > 1 || index > kDmaLength || on > 1) {
+  const auto bus = in.value<std::uint8_t>();
+  if (startDelay > 2 || index > kDmaLength || on > 1 || bus > 1) {
     throw std::invalid_argument("loadState: the OAM DMA state is out of range.");
   }
   active = on == 1;
+  onBus = bus == 1;
 }
 
 Machine::Machine(bool colour) : colour_(colour) {
@@ -106,12 +109,7 @@ void Machine::applyOutputSettings() {
 
 void Machine::rebuildDerived() {
   dividerSyncedAt_ = ppuSyncedAt_ = clockSyncedAt_ = dmaSyncedAt_ = now_;
-  updateCartridgeMap();
-  readMap_[0x8] = readMap_[0x9] = nullptr;
-  readMap_[0xC] = state_.wram.data();
-  readMap_[0xD] = state_.wram.data() + 0x1000;
-  readMap_[0xE] = state_.wram.data();  // echo of 0xC000-0xCFFF
-  readMap_[0xF] = nullptr;
+  updateReadMap();
   writeMap_.fill(nullptr);
   writeMap_[0xC] = state_.wram.data();
   writeMap_[0xD] = state_.wram.data() + 0x1000;
@@ -121,7 +119,13 @@ void Machine::rebuildDerived() {
   scheduleNextEvent();
 }
 
-void Machine::updateCartridgeMap() {
+void Machine::updateReadMap() {
+  readMap_.fill(nullptr);
+  // While OAM DMA holds a bus every read takes the slow path, which sees it.
+  if (state_.dma.onBus) return;
+  readMap_[0xC] = state_.wram.data();
+  readMap_[0xD] = state_.wram.data() + 0x1000;
+  readMap_[0xE] = state_.wram.data();  // echo of 0xC000-0xCFFF
   const std::uint8_t* low = rom_.data() + std::size_t{state_.cartridge.lowBank()} * 0x4000;
   const std::uint8_t* high = rom_.data() + std::size_t{state_.cartridge.highBank()} * 0x4000;
   for (int page = 0; page < 4; ++page) {
@@ -216,15 +220,22 @@ void Machine::syncAll() {
 
 void Machine::startDma(std::uint8_t source) {
   if (state_.dma.active) runDma();
+  // A restart keeps OAM closed: the running copy goes on through the new one's start-up.
   state_.dma.source = source;
-  state_.dma.startDelay = 1;
+  state_.dma.startDelay = 2;
   state_.dma.index = 0;
   state_.dma.active = true;
   dmaSyncedAt_ = now_;
 }
 
+std::uint8_t Machine::romByte(std::uint16_t address) const {
+  const std::uint32_t bank =
+      address < 0x4000 ? state_.cartridge.lowBank() : state_.cartridge.highBank();
+  return rom_[std::size_t{bank} * 0x4000 + (address & 0x3FFF)];
+}
+
 std::uint8_t Machine::dmaSourceByte(std::uint16_t address) {
-  if (address < 0x8000) return readMap_[address >> 12][address & 0xFFF];
+  if (address < 0x8000) return romByte(address);
   if (address < 0xA000) return state_.ppu.vram()[address - 0x8000];
   if (address < 0xC000) return state_.cartridge.readRam(address);
   // 0xE000 and above read the work RAM echo.
@@ -237,12 +248,19 @@ void Machine::runDma() {
   while (dma.active && dmaSyncedAt_ + 4 <= now_) {
     dmaSyncedAt_ += 4;
     if (dma.startDelay > 0) {
-      --dma.startDelay;
+      if (--dma.startDelay == 0 && !dma.onBus) {
+        dma.onBus = true;
+        updateReadMap();
+      }
       continue;
     }
     const auto address = static_cast<std::uint16_t>(dma.source << 8 | dma.index);
     state_.ppu.dmaWriteOam(dma.index, dmaSourceByte(address));
-    if (++dma.index == kDmaLength) dma.active = false;
+    if (++dma.index == kDmaLength) {
+      dma.active = false;
+      dma.onBus = false;
+      updateReadMap();
+    }
   }
 }
 
@@ -263,7 +281,16 @@ std::uint8_t Machine::readMemory(std::uint16_t address) {
     return address == 0xFFFF ? state_.interruptEnable : state_.hram[address - 0xFF80];
   }
   if (address >= 0xFF00) return readIo(address);
-  if (address < 0xA000) {  // video RAM (ROM pages are always mapped)
+  if (state_.dma.onBus && address < 0xFE00) {
+    const bool dmaOnVram = state_.dma.source >= 0x80 && state_.dma.source < 0xA0;
+    const bool cpuOnVram = address >= 0x8000 && address < 0xA000;
+    if (dmaOnVram == cpuOnVram) {
+      const auto index = std::min<std::uint32_t>(state_.dma.index, kDmaLength - 1);
+      return dmaSourceByte(static_cast<std::uint16_t>(state_.dma.source << 8 | index));
+    }
+  }
+  if (address < 0x8000) return romByte(address);
+  if (address < 0xA000) {
     syncPpu();
     return state_.ppu.readVram(address);
   }
@@ -271,9 +298,9 @@ std::uint8_t Machine::readMemory(std::uint16_t address) {
     if (state_.cartridge.clockSelected()) syncClock();
     return state_.cartridge.readRam(address);
   }
-  if (address < 0xFE00) return state_.wram[(address - 0xE000) & 0x1FFF];
+  if (address < 0xFE00) return state_.wram[(address - 0xC000) & 0x1FFF];
   if (address < 0xFEA0) {
-    if (state_.dma.active) return 0xFF;
+    if (state_.dma.onBus) return 0xFF;
     syncPpu();
     return state_.ppu.readOam(address);
   }
@@ -300,7 +327,7 @@ void Machine::writeMemory(std::uint16_t address, std::uint8_t value) {
   if (address < 0x8000) {
     if (state_.cartridge.kind().rtc && address >= 0x6000) syncClock();  // latching reads the clock
     state_.cartridge.writeControl(address, value);
-    updateCartridgeMap();
+    updateReadMap();
     return;
   }
   if (address < 0xA000) {
@@ -320,7 +347,7 @@ void Machine::writeMemory(std::uint16_t address, std::uint8_t value) {
     return;
   }
   if (address < 0xFEA0) {
-    if (state_.dma.active) return;
+    if (state_.dma.onBus) return;
     syncPpu();
     state_.ppu.writeOam(address, value);
   }

@@ -18,13 +18,16 @@
 
 namespace travune::vm::gb {
 
-// OAM DMA: 160 bytes copied one per M-cycle after a one-M-cycle start-up;
-// OAM is closed to the CPU while it runs.
+// OAM DMA: 160 bytes copied one per M-cycle after a one-M-cycle start-up.
+// While it copies, OAM is closed to the CPU, and a CPU read from the bus the
+// source is on (video RAM, or the external bus with ROM, cartridge and work
+// RAM) sees the byte being copied.
 struct OamDma {
   std::uint8_t source = 0xFF;   // the value last written to 0xFF46
-  std::uint8_t startDelay = 0;  // M-cycles before the first byte
+  std::uint8_t startDelay = 0;  // M-cycles before the first byte: the write's and one more
   std::uint8_t index = 0;       // next byte to copy
   bool active = false;
+  bool onBus = false;  // copying: OAM is closed and the source's bus is taken
 
   void save(StateWriter& out) const;
   void load(StateReader& in);
@@ -157,7 +160,8 @@ class Machine {
   void startDma(std::uint8_t source);
   std::uint8_t dmaSourceByte(std::uint16_t address);
   void syncClock();  // the cartridge's real-time clock
-  void updateCartridgeMap();
+  void updateReadMap();
+  std::uint8_t romByte(std::uint16_t address) const;
   void reconcileIo();
 
   bool colour_;

@@ -111,3 +111,32 @@ TEST(JoypadWiring, SelectedKeysReadLowAndAPressRequestsTheInterrupt) {
 
 }  // namespace
 }  // namespace travune::vm::gb
+
+namespace travune::vm::gb {
+namespace {
+
+// Runs LD A,(address) from high RAM a few M-cycles into a transfer from work RAM.
+std::uint8_t readDuringDmaFromWram(std::uint16_t address) {
+  Core core = coreWithCode({0x00});
+  core.busWrite(0xFF40, 0x00);  // LCD off
+  std::uint8_t* wram = core.directAccess(MemoryRegion::Wram).data;
+  for (int i = 0; i < 160; ++i) wram[0x100 + i] = 0xA0;  // what the DMA copies
+  wram[0x0000] = 0x11;
+  core.directAccess(MemoryRegion::Vram).data[0] = 0x22;
+  std::uint8_t* hram = core.directAccess(MemoryRegion::Hram).data;
+  hram[0] = 0xFA;
+  hram[1] = static_cast<std::uint8_t>(address);
+  hram[2] = static_cast<std::uint8_t>(address >> 8);
+  core.registers().pc = 0xFF80;
+  core.busWrite(0xFF46, 0xC1);
+  core.step();
+  return core.registers().a;
+}
+
+TEST(OamDmaWiring, ReadsOnTheSourcesBusSeeTheByteBeingCopied) {
+  EXPECT_EQ(readDuringDmaFromWram(0xC000), 0xA0) << "work RAM shares the external bus";
+  EXPECT_EQ(readDuringDmaFromWram(0x8000), 0x22) << "video RAM has a bus of its own";
+}
+
+}  // namespace
+}  // namespace travune::vm::gb
