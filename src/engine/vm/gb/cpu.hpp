@@ -53,7 +53,10 @@ struct CpuState {
   Registers regs;
   bool ime = false;
   bool eiPending = false;  // EI enables interrupts after the next instruction
-  bool haltBug = false;    // the next opcode fetch does not advance PC
+  // Set by the machine for the one instruction right after EI; false between
+  // steps, so it is no part of a saved state.
+  bool eiJustTookEffect = false;
+  bool haltBug = false;  // the next opcode fetch does not advance PC
   CpuMode mode = CpuMode::Running;
   // PC when the CPU entered HALT, STOP or the locked state; a host that loads
   // another PC takes the CPU out of that state.

@@ -1250,8 +1250,14 @@ void Sm83<Bus>::executeInstruction(CpuState& cpu, Bus& bus) {
     case 0x76:
       // HALT: with an interrupt already requested and IME clear the CPU does
       // not halt and fails to advance PC on the next fetch (the HALT bug).
+      // Right after EI, IME is still clear as HALT runs: the bug happens and
+      // the interrupt taken next returns to the HALT itself.
       if (bus.pendingInterrupts() != 0) {
-        if (!cpu.ime) cpu.haltBug = true;
+        if (!cpu.ime) {
+          cpu.haltBug = true;
+        } else if (cpu.eiJustTookEffect) {
+          --r.pc;
+        }
       } else {
         cpu.mode = CpuMode::Halted;
         cpu.waitPc = r.pc;

@@ -502,6 +502,7 @@ std::uint32_t Machine::step() {
       cpu.mode = CpuMode::Running;
     }
   }
+  cpu.eiJustTookEffect = cpu.eiPending;
   if (cpu.eiPending) {
     cpu.ime = true;
     cpu.eiPending = false;
@@ -509,6 +510,7 @@ std::uint32_t Machine::step() {
   midInstruction_ = true;
   Sm83<Machine>::executeInstruction(cpu, *this);
   midInstruction_ = false;
+  cpu.eiJustTookEffect = false;
   return static_cast<std::uint32_t>(now_ - start);
 }
 

@@ -312,3 +312,29 @@ TEST(CoreDaa, AdjustsAfterAdditionAndSubtraction) {
 
 }  // namespace
 }  // namespace travune::vm::gb
+
+namespace travune::vm::gb {
+namespace {
+
+TEST(HaltAfterEi, WithARequestPendingTheHandlerReturnsToTheHalt) {
+  std::vector<std::uint8_t> rom(0x8000, 0x00);
+  rom[0x100] = 0xFB;  // EI
+  rom[0x101] = 0x76;  // HALT
+  rom[0x40] = 0xD9;   // VBlank handler: RETI
+  Core core;
+  core.loadRom(rom);
+  core.busWrite(0xFFFF, 0x01);
+  core.busWrite(0xFF0F, 0x01);
+  core.step();  // EI
+  core.step();  // HALT: IME is still clear as it runs
+  EXPECT_FALSE(core.halted());
+  core.step();  // dispatch
+  EXPECT_EQ(core.registers().pc, 0x0040);
+  core.step();  // RETI
+  EXPECT_EQ(core.registers().pc, 0x0101) << "back to the HALT";
+  core.step();
+  EXPECT_TRUE(core.halted());
+}
+
+}  // namespace
+}  // namespace travune::vm::gb
