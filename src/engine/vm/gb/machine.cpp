@@ -108,6 +108,7 @@ void Machine::applyOutputSettings() {
 }
 
 void Machine::rebuildDerived() {
+  ioExposed_ = false;  // a view taken before is stale now
   dividerSyncedAt_ = ppuSyncedAt_ = clockSyncedAt_ = dmaSyncedAt_ = now_;
   updateReadMap();
   writeMap_.fill(nullptr);
@@ -209,6 +210,7 @@ void Machine::syncClock() {
 }
 
 void Machine::syncAll() {
+  if (ioExposed_) reconcileIo();
   if (now_ >= ppuEventAt_ || ppuSyncedAt_ != now_) syncPpu();
   if (state_.dma.active) runDma();
   syncDivider();

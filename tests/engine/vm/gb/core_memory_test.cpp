@@ -228,6 +228,13 @@ TEST(DirectAccess, IoShowsRegistersAndChangedBytesAreWrittenBeforeTheNextStep) {
   io.data[0x06] = 0x44;
   core.step();
   EXPECT_EQ(cpuRead(core, 0xFF06), 0x44);
+  io = core.directAccess(MemoryRegion::Io);
+  io.data[0x06] = 0x55;
+  const std::vector<std::uint8_t> state = core.saveState();
+  EXPECT_EQ(core.directAccess(MemoryRegion::Io).data[0x06], 0x55) << "a save takes the change in";
+  core.directAccess(MemoryRegion::Io).data[0x06] = 0x66;
+  core.loadState(state);
+  EXPECT_EQ(cpuRead(core, 0xFF06), 0x55) << "a load drops changes to a view taken before it";
 }
 
 TEST(ColourModel, AcceptsItsRegistersAndTheDmgIgnoresThem) {
