@@ -5,6 +5,7 @@
 
 #include <SDL3/SDL_log.h>
 
+#include <array>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@
 namespace vastrel::test {
 
 // Collects what SDL's log receives while the object lives, at every priority
-// of every category, instead of printing it. Restores SDL's output function
-// and its default priorities on destruction.
+// of every built-in category, instead of printing it. Restores SDL's output
+// function and each category's priority on destruction. (SDL's own
+// SDL_ResetLogPriorities is avoided: it takes SDL's log and hint locks in
+// the opposite order from a hint change.)
 class SdlLogCapture {
  public:
   struct Entry {
@@ -24,13 +27,18 @@ class SdlLogCapture {
 
   SdlLogCapture() {
     SDL_GetLogOutputFunction(&previousFunction_, &previousUserdata_);
-    SDL_SetLogPriorities(SDL_LOG_PRIORITY_VERBOSE);
+    for (int category = 0; category < SDL_LOG_CATEGORY_CUSTOM; ++category) {
+      previousPriorities_[category] = SDL_GetLogPriority(category);
+      SDL_SetLogPriority(category, SDL_LOG_PRIORITY_VERBOSE);
+    }
     SDL_SetLogOutputFunction(&SdlLogCapture::record, this);
   }
 
   ~SdlLogCapture() {
     SDL_SetLogOutputFunction(previousFunction_, previousUserdata_);
-    SDL_ResetLogPriorities();
+    for (int category = 0; category < SDL_LOG_CATEGORY_CUSTOM; ++category) {
+      SDL_SetLogPriority(category, previousPriorities_[category]);
+    }
   }
 
   SdlLogCapture(const SdlLogCapture&) = delete;
@@ -56,6 +64,7 @@ class SdlLogCapture {
 
   SDL_LogOutputFunction previousFunction_ = nullptr;
   void* previousUserdata_ = nullptr;
+  std::array<SDL_LogPriority, SDL_LOG_CATEGORY_CUSTOM> previousPriorities_{};
   mutable std::mutex lock_;
   std::vector<Entry> entries_;
 };
