@@ -165,7 +165,9 @@ void Cartridge::writeControl(std::uint16_t address, std::uint8_t value) {
       } else if (address < 0x4000) {
         romBank_ = static_cast<std::uint16_t>((romBank_ & 0xFF) | (value & 1) << 8);
       } else if (address < 0x6000) {
-        ramBank_ = value & 0x0F;
+        // On rumble boards bit 3 drives the motor instead of a RAM address line.
+        const bool rumble = kind_.type >= 0x1C && kind_.type <= 0x1E;
+        ramBank_ = value & (rumble ? 0x07 : 0x0F);
       }
       return;
   }
