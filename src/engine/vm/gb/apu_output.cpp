@@ -13,7 +13,7 @@ namespace travune::vm::gb {
 namespace {
 
 constexpr std::uint32_t kStateMagic = 0x4F414247;  // "GBAO"
-constexpr std::uint32_t kStateVersion = 3;
+constexpr std::uint32_t kStateVersion = 4;
 
 static_assert(ApuOutput::kTaps == StepTable::kTaps);
 static_assert(ApuOutput::kRing >= 2 * ApuOutput::kTaps);
@@ -108,15 +108,21 @@ void ApuOutput::step(std::uint32_t offset, int left, int right) {
       out[k] += static_cast<std::uint32_t>(change * row[k]);
     }
   };
-  if (left != 0) place(pending_[0].data() + first, static_cast<std::int16_t>(left));
-  if (right != 0) place(pending_[1].data() + first, static_cast<std::int16_t>(right));
+  // Kept as sum and difference of the sides: a centred change, the usual
+  // case, touches only the sum.
+  const int sum = left + right;
+  const int difference = left - right;
+  if (sum != 0) place(pending_[0].data() + first, static_cast<std::int16_t>(sum));
+  if (difference != 0) place(pending_[1].data() + first, static_cast<std::int16_t>(difference));
 }
 
 void ApuOutput::emitFrame() {
-  for (std::size_t side = 0; side < 2; ++side) {
-    sum_[side] += static_cast<std::int32_t>(pending_[side][head_]);
-    pending_[side][head_] = 0;
-  }
+  // Both totals are even: each is twice the contributions to one side.
+  const std::int64_t sum = static_cast<std::int32_t>(pending_[0][head_]);
+  const std::int64_t difference = static_cast<std::int32_t>(pending_[1][head_]);
+  sum_[0] += (sum + difference) / 2;
+  sum_[1] += (sum - difference) / 2;
+  pending_[0][head_] = pending_[1][head_] = 0;
   if (++head_ == kRing) {
     for (auto& side : pending_) {
       std::copy(side.begin() + kRing, side.end(), side.begin());
@@ -139,11 +145,13 @@ void ApuOutput::emitFrame() {
 }
 
 std::int64_t ApuOutput::settled(std::size_t side) const {
-  std::int64_t total = sum_[side];
+  std::int64_t total = 0;
   for (std::size_t i = head_; i < 2 * kRing; ++i) {
-    total += static_cast<std::int32_t>(pending_[side][i]);
+    const std::int64_t sum = static_cast<std::int32_t>(pending_[0][i]);
+    const std::int64_t difference = static_cast<std::int32_t>(pending_[1][i]);
+    total += side == 0 ? (sum + difference) / 2 : (sum - difference) / 2;
   }
-  return total;
+  return sum_[side] + total;
 }
 
 void ApuOutput::save(std::span<std::uint8_t, kStateSize> out) const {

@@ -72,9 +72,10 @@ class ApuOutput {
   // 1 / kCyclesPerSecond frame: a cycle is rate_ units, a frame period 2^22.
   std::uint64_t position_ = 0;  // units since the last frame, < kCyclesPerSecond
   std::uint32_t head_ = 0;      // slot of the next frame, at most kRing
-  // Pending contributions to the coming frames, per side, in level × 2^15; a
-  // frame's value is the running sum of its contributions. The slots past
-  // head_ hold the next kRing frames; every kRing frames they move down.
+  // Pending contributions to the coming frames, in level × 2^15, as the sum
+  // and the difference of the two sides; a frame's value is the running sum
+  // of its contributions. The slots past head_ hold the next kRing frames;
+  // every kRing frames they move down.
   std::array<std::array<std::uint32_t, 2 * kRing>, 2> pending_{};
   std::array<std::int64_t, 2> sum_{};  // level × 2^15 at the last frame
   std::array<float, 2> capacitor_{};
