@@ -1,0 +1,378 @@
+#include "engine/render/gpu/renderer.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/engine_config.hpp"
+#include "engine/render/gpu/shader_code.hpp"
+#include "engine/sdl_error.hpp"
+
+namespace travune {
+namespace {
+
+Renderer* registeredRenderer = nullptr;
+
+enum class Blend { alphaOver, additive, premultipliedOver, replace };
+
+// One graphics pipeline: its shaders, the resource counts its fragment
+// shader is created with (samplers / storage textures / uniform buffers /
+// storage buffers) and how it blends into its target.
+struct PipelineSpec {
+  const char* name;
+  const char* vertex;
+  std::uint32_t vertexBuffers;
+  const char* fragment;
+  std::uint32_t samplers;
+  std::uint32_t storageTextures;
+  std::uint32_t uniformBuffers;
+  std::uint32_t storageBuffers;
+  Blend blend;
+};
+
+constexpr const char* kFullscreen = "fullscreen.vert";
+constexpr const char* kSpriteVertex = "sprite.vert";
+
+// Every pipeline but `blit`, in creation order. The first five are indexed by
+// Renderer::PipelineIndex.
+constexpr PipelineSpec kPipelines[] = {
+    {"tile", kFullscreen, 0, "tile.frag", 0, 4, 1, 0, Blend::alphaOver},
+    {"raster", kFullscreen, 0, "raster.frag", 0, 1, 1, 0, Blend::alphaOver},
+    {"sprite", kSpriteVertex, 1, "sprite.frag", 1, 5, 1, 0, Blend::alphaOver},
+    {"sprite below-custom", kSpriteVertex, 1, "sprite_below.frag", 2, 5, 1, 0, Blend::alphaOver},
+    {"sprite emission", kSpriteVertex, 1, "sprite_emission.frag", 0, 4, 1, 0, Blend::additive},
+    {"displace", kFullscreen, 0, "displace.frag", 1, 0, 1, 0, Blend::replace},
+    {"displaceBlend", kFullscreen, 0, "displace.frag", 1, 0, 1, 0, Blend::premultipliedOver},
+    {"ripple", kFullscreen, 0, "ripple.frag", 1, 0, 1, 0, Blend::replace},
+    {"rippleBlend", kFullscreen, 0, "ripple.frag", 1, 0, 1, 0, Blend::premultipliedOver},
+    {"swirl", kFullscreen, 0, "swirl.frag", 1, 0, 1, 0, Blend::replace},
+    {"swirlBlend", kFullscreen, 0, "swirl.frag", 1, 0, 1, 0, Blend::premultipliedOver},
+    {"colorFill", kFullscreen, 0, "color_fill.frag", 0, 0, 1, 0, Blend::replace},
+    {"colorFillBlend", kFullscreen, 0, "color_fill.frag", 1, 0, 1, 0, Blend::premultipliedOver},
+    {"gleam", kFullscreen, 0, "gleam.frag", 1, 0, 1, 0, Blend::replace},
+    {"gleamBlend", kFullscreen, 0, "gleam.frag", 1, 0, 1, 0, Blend::premultipliedOver},
+    {"saturation", kFullscreen, 0, "saturation.frag", 1, 0, 1, 0, Blend::replace},
+    {"saturationBlend", kFullscreen, 0, "saturation.frag", 1, 0, 1, 0, Blend::premultipliedOver},
+    {"emissionExtract", kFullscreen, 0, "emission_extract.frag", 1, 0, 1, 0, Blend::replace},
+    {"emissionExtractRect", "emission_extract_rect.vert", 1, "emission_extract_rect.frag", 1, 0, 1,
+     0, Blend::replace},
+    {"emissionBlur", kFullscreen, 0, "emission_blur.frag", 1, 0, 1, 0, Blend::replace},
+    {"emissionComposite", kFullscreen, 0, "emission_composite.frag", 2, 0, 1, 0, Blend::replace},
+    {"haloComposite", "halo_composite.vert", 1, "halo_composite.frag", 2, 1, 1, 0, Blend::replace},
+    {"emissionCompositeBlend", kFullscreen, 0, "emission_composite.frag", 2, 0, 1, 0,
+     Blend::premultipliedOver},
+    {"emissionCopy", kFullscreen, 0, "copy.frag", 1, 0, 0, 0, Blend::replace},
+    {"emissionCopyBlend", kFullscreen, 0, "copy.frag", 1, 0, 0, 0, Blend::premultipliedOver},
+    {"regionSelect", kFullscreen, 0, "region_select.frag", 2, 0, 1, 0, Blend::replace},
+    {"regionSelectBlend", kFullscreen, 0, "region_select.frag", 2, 0, 1, 0,
+     Blend::premultipliedOver},
+    {"colorFillGather", kFullscreen, 0, "color_fill_gather.frag", 1, 1, 2, 1, Blend::replace},
+    {"colorFillGatherBlend", kFullscreen, 0, "color_fill_gather.frag", 1, 1, 2, 1,
+     Blend::premultipliedOver},
+    {"regionSelectCurve", kFullscreen, 0, "curve_select.frag", 2, 0, 1, 0, Blend::replace},
+    {"regionSelectCurveBlend", kFullscreen, 0, "curve_select.frag", 2, 0, 1, 0,
+     Blend::premultipliedOver},
+    {"regionStencil", kFullscreen, 0, "region_stencil.frag", 1, 0, 1, 0, Blend::replace},
+    {"regionStencilBlend", kFullscreen, 0, "region_stencil.frag", 1, 0, 1, 0,
+     Blend::premultipliedOver},
+    {"regionStencilCurve", kFullscreen, 0, "curve_stencil.frag", 1, 0, 1, 0, Blend::replace},
+    {"regionStencilCurveBlend", kFullscreen, 0, "curve_stencil.frag", 1, 0, 1, 0,
+     Blend::premultipliedOver},
+    {"regionSelectCurveMask", kFullscreen, 0, "curve_mask_select.frag", 3, 0, 1, 0, Blend::replace},
+    {"regionSelectCurveMaskBlend", kFullscreen, 0, "curve_mask_select.frag", 3, 0, 1, 0,
+     Blend::premultipliedOver},
+    {"regionStencilCurveMask", kFullscreen, 0, "curve_mask_stencil.frag", 2, 0, 1, 0,
+     Blend::replace},
+    {"regionStencilCurveMaskBlend", kFullscreen, 0, "curve_mask_stencil.frag", 2, 0, 1, 0,
+     Blend::premultipliedOver},
+    {"blend", kFullscreen, 0, "blend.frag", 2, 0, 1, 0, Blend::replace},
+};
+static_assert(std::size(kPipelines) == 40);
+
+SDL_GPUColorTargetBlendState blendState(Blend blend) {
+  SDL_GPUColorTargetBlendState state{};
+  state.color_blend_op = SDL_GPU_BLENDOP_ADD;
+  state.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
+  switch (blend) {
+    case Blend::alphaOver:
+      state.enable_blend = true;
+      state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_SRC_ALPHA;
+      state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+      state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+      state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+      break;
+    case Blend::additive:
+      state.enable_blend = true;
+      state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+      state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+      state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+      state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+      break;
+    case Blend::premultipliedOver:
+      state.enable_blend = true;
+      state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+      state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+      state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+      state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+      break;
+    case Blend::replace:
+      state.enable_blend = false;
+      state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+      state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
+      state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+      state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
+      break;
+  }
+  return state;
+}
+
+GpuPipeline makePipeline(SDL_GPUDevice* device, SDL_GPUShader* vertex, SDL_GPUShader* fragment,
+                         SDL_GPUTextureFormat format, Blend blend, std::string_view name) {
+  SDL_GPUColorTargetDescription target{};
+  target.format = format;
+  target.blend_state = blendState(blend);
+  SDL_GPUGraphicsPipelineCreateInfo info{};
+  info.vertex_shader = vertex;
+  info.fragment_shader = fragment;
+  info.primitive_type = SDL_GPU_PRIMITIVETYPE_TRIANGLELIST;
+  info.rasterizer_state.fill_mode = SDL_GPU_FILLMODE_FILL;
+  info.rasterizer_state.cull_mode = SDL_GPU_CULLMODE_NONE;
+  info.rasterizer_state.front_face = SDL_GPU_FRONTFACE_COUNTER_CLOCKWISE;
+  info.multisample_state.sample_count = SDL_GPU_SAMPLECOUNT_1;
+  info.target_info.color_target_descriptions = &target;
+  info.target_info.num_color_targets = 1;
+  info.target_info.has_depth_stencil_target = false;
+  GpuPipeline pipeline(device, SDL_CreateGPUGraphicsPipeline(device, &info));
+  if (!pipeline) {
+    throwSdlError("SDL_CreateGPUGraphicsPipeline (" + std::string(name) + ") failed");
+  }
+  return pipeline;
+}
+
+constexpr SDL_GPUTextureFormat kTargetFormat = SDL_GPU_TEXTUREFORMAT_R16G16B16A16_FLOAT;
+
+}  // namespace
+
+Renderer::Registration::Registration(Renderer* renderer) {
+  registeredRenderer = renderer;
+}
+
+Renderer::Registration::~Registration() {
+  registeredRenderer = nullptr;
+}
+
+Renderer& Renderer::instance() {
+  if (registeredRenderer == nullptr) {
+    throw std::logic_error("Renderer::instance() called before a Renderer was constructed");
+  }
+  return *registeredRenderer;
+}
+
+Renderer::Renderer(SDL_GPUDevice* device, SDL_Window* window, IntSize logicalSize)
+    : device_(device), window_(window), registration_(this), logical_(logicalSize) {
+  const EngineGlobals& config = engineGlobals();
+  presentFilter_ = config.finalFilter;
+  smoothMotion_ = config.interpolate;
+  smoothTransforms_ = config.rendererVariant;
+
+  if (const char* driver = SDL_GetGPUDeviceDriver(device_);
+      driver != nullptr && std::string_view(driver) == "metal") {
+    metalDriver_ = true;
+  }
+  resizeTargets(1);
+
+  SDL_GPUTextureCreateInfo rowData{};
+  rowData.type = SDL_GPU_TEXTURETYPE_2D;
+  rowData.format = SDL_GPU_TEXTUREFORMAT_R32G32B32A32_FLOAT;
+  rowData.usage = SDL_GPU_TEXTUREUSAGE_GRAPHICS_STORAGE_READ;
+  rowData.width = 1;
+  rowData.height = 1;
+  rowData.layer_count_or_depth = 1;
+  rowData.num_levels = 1;
+  rowDataStore_ = createTexture(rowData, "SDL_CreateGPUTexture (row-data store) failed");
+  rowDataCapacity_ = 1;
+
+  // Sprite passes bind the sprite-fx store even in frames without sprite
+  // effects, so a minimal zeroed one exists from the start.
+  SDL_GPUTextureCreateInfo fx = rowData;
+  fx.width = 10;
+  spriteFxStore_ = createTexture(fx, "SDL_CreateGPUTexture (sprite-fx store) failed");
+  spriteFxRowCapacity_ = 1;
+  const std::array<float, 40> zeroRow{};
+  submitCopy(spriteFxStore_.get(), {0, 0, 10, 1}, zeroRow.data(), 16, "sprite-fx store");
+
+  SDL_GPUTextureCreateInfo zero{};
+  zero.type = SDL_GPU_TEXTURETYPE_2D;
+  zero.format = kTargetFormat;
+  zero.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
+  zero.width = 1;
+  zero.height = 1;
+  zero.layer_count_or_depth = 1;
+  zero.num_levels = 1;
+  batchZeroSource_ = createTexture(zero, "SDL_CreateGPUTexture (batch zero source) failed");
+  clearTexture(batchZeroSource_.get(), SDL_FColor{0.0f, 0.0f, 0.0f, 0.0f}, 0);
+
+  SDL_GPUSamplerCreateInfo sampler{};
+  sampler.min_filter = SDL_GPU_FILTER_NEAREST;
+  sampler.mag_filter = SDL_GPU_FILTER_NEAREST;
+  sampler.mipmap_mode = SDL_GPU_SAMPLERMIPMAPMODE_NEAREST;
+  sampler.address_mode_u = SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE;
+  sampler.address_mode_v = SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE;
+  sampler.address_mode_w = SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE;
+  sampler.mip_lod_bias = 0.0f;
+  sampler.min_lod = 0.0f;
+  sampler.max_lod = 0.0f;
+  nearestSampler_ = GpuSampler(device_, SDL_CreateGPUSampler(device_, &sampler));
+  if (!nearestSampler_) throwSdlError("SDL_CreateGPUSampler failed");
+  sampler.min_filter = SDL_GPU_FILTER_LINEAR;
+  sampler.mag_filter = SDL_GPU_FILTER_LINEAR;
+  bilinearSampler_ = GpuSampler(device_, SDL_CreateGPUSampler(device_, &sampler));
+  if (!bilinearSampler_) throwSdlError("SDL_CreateGPUSampler (bilinear) failed");
+
+  createPipelines();
+}
+
+Renderer::~Renderer() {
+  spriteCache_.clear();
+  spriteRunPool_.clear();
+  spriteFxStore_.reset();
+  rasterCache_.clear();
+  tilemapCache_.clear();
+  atlasStore_.reset();
+  atlasRegionStore_.reset();
+  sheets_.clear();
+  pendingSheetUploads_.clear();
+  pendingRegionUploads_.clear();
+  batchZeroSource_.reset();
+  rowDataStore_.reset();
+  paletteStore_.reset();
+  for (GpuPipeline& pipeline : pipelines_) pipeline.reset();
+  blit_.reset();
+  bilinearSampler_.reset();
+  nearestSampler_.reset();
+  idleEmissionAtlas_.reset();
+  idleEmissionRects_.reset();
+  layerScratch_.reset();
+  post1_.reset();
+  post0_.reset();
+  viewport_.reset();
+  // The registration is withdrawn when its member goes, after everything else.
+}
+
+std::size_t Renderer::pipelineCount() const {
+  std::size_t count = blit_ ? 1 : 0;
+  for (const GpuPipeline& pipeline : pipelines_) count += pipeline ? 1 : 0;
+  return count;
+}
+
+GpuShader Renderer::createShader(std::string_view source, SDL_GPUShaderStage stage,
+                                 std::uint32_t samplers, std::uint32_t storageTextures,
+                                 std::uint32_t uniformBuffers, std::uint32_t storageBuffers) {
+  // Only SPIR-V code is built; DXIL and metallib slots stay empty.
+  if ((SDL_GetGPUShaderFormats(device_) & SDL_GPU_SHADERFORMAT_SPIRV) == 0) {
+    throwSdlError("no compatible shader format for this GPU device");
+  }
+  const std::span<const std::uint8_t> code = spirvCode(source);
+  SDL_GPUShaderCreateInfo info{};
+  info.code_size = code.size();
+  info.code = code.data();
+  info.entrypoint = "main";
+  info.format = SDL_GPU_SHADERFORMAT_SPIRV;
+  info.stage = stage;
+  info.num_samplers = samplers;
+  info.num_storage_textures = storageTextures;
+  info.num_storage_buffers = storageBuffers;
+  info.num_uniform_buffers = uniformBuffers;
+  GpuShader shader(device_, SDL_CreateGPUShader(device_, &info));
+  if (!shader) throwSdlError("SDL_CreateGPUShader failed");
+  return shader;
+}
+
+GpuShader Renderer::createFragmentShader(std::string_view source, std::uint32_t samplers,
+                                         std::uint32_t storageTextures,
+                                         std::uint32_t uniformBuffers,
+                                         std::uint32_t storageBuffers) {
+  return createShader(source, SDL_GPU_SHADERSTAGE_FRAGMENT, samplers, storageTextures,
+                      uniformBuffers, storageBuffers);
+}
+
+GpuShader Renderer::createVertexShader(std::string_view source, std::uint32_t storageBuffers) {
+  return createShader(source, SDL_GPU_SHADERSTAGE_VERTEX, 0, 0, 0, storageBuffers);
+}
+
+GpuPipeline Renderer::createBelowCustomPipeline(std::string_view fragmentSource) {
+  const GpuShader vertex = createVertexShader(kSpriteVertex, 1);
+  const GpuShader fragment = createFragmentShader(fragmentSource, 2, 5, 1, 0);
+  return makePipeline(device_, vertex.get(), fragment.get(), kTargetFormat, Blend::alphaOver,
+                      "sprite below-custom");
+}
+
+void Renderer::createPipelines() {
+  for (std::size_t i = 0; i < std::size(kPipelines); ++i) {
+    const PipelineSpec& spec = kPipelines[i];
+    if (i == kSpriteBelowCustom) {
+      pipelines_[i] = createBelowCustomPipeline(spec.fragment);
+      continue;
+    }
+    // The shader objects are released once the pipeline holds what it needs.
+    const GpuShader vertex = createVertexShader(spec.vertex, spec.vertexBuffers);
+    const GpuShader fragment =
+        createFragmentShader(spec.fragment, spec.samplers, spec.storageTextures,
+                             spec.uniformBuffers, spec.storageBuffers);
+    pipelines_[i] =
+        makePipeline(device_, vertex.get(), fragment.get(), kTargetFormat, spec.blend, spec.name);
+  }
+  if (window_ != nullptr) {
+    const GpuShader vertex = createVertexShader(kFullscreen, 0);
+    const GpuShader fragment = createFragmentShader("copy.frag", 1, 0, 0, 0);
+    blit_ =
+        makePipeline(device_, vertex.get(), fragment.get(),
+                     SDL_GetGPUSwapchainTextureFormat(device_, window_), Blend::replace, "blit");
+  }
+}
+
+GpuTexture Renderer::createTexture(const SDL_GPUTextureCreateInfo& info, std::string_view failure) {
+  GpuTexture texture(device_, SDL_CreateGPUTexture(device_, &info));
+  if (!texture) throwSdlError(failure);
+  return texture;
+}
+
+void Renderer::clearTexture(SDL_GPUTexture* texture, SDL_FColor colour, std::uint32_t layer) {
+  SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device_);
+  if (commands == nullptr) return;  // the texture keeps whatever it holds
+  SDL_GPUColorTargetInfo target{};
+  target.texture = texture;
+  target.layer_or_depth_plane = layer;
+  target.clear_color = colour;
+  target.load_op = SDL_GPU_LOADOP_CLEAR;
+  target.store_op = SDL_GPU_STOREOP_STORE;
+  SDL_EndGPURenderPass(SDL_BeginGPURenderPass(commands, &target, 1, nullptr));
+  SDL_SubmitGPUCommandBuffer(commands);
+}
+
+void Renderer::submitCopy(SDL_GPUTexture* texture, TextureRegion region, const void* bytes,
+                          std::uint32_t bytesPerTexel, std::string_view object) {
+  const auto size = static_cast<std::uint32_t>(region.width) *
+                    static_cast<std::uint32_t>(region.height) * bytesPerTexel;
+  const GpuTransferBuffer transfer = stageBytes(device_, bytes, size, object);
+  SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device_);
+  if (commands == nullptr) {
+    throwSdlError("SDL_AcquireGPUCommandBuffer (" + std::string(object) + ") failed");
+  }
+  SDL_GPUCopyPass* pass = SDL_BeginGPUCopyPass(commands);
+  SDL_GPUTextureTransferInfo from{};
+  from.transfer_buffer = transfer.get();
+  from.pixels_per_row = static_cast<Uint32>(region.width);
+  from.rows_per_layer = static_cast<Uint32>(region.height);
+  SDL_GPUTextureRegion to{};
+  to.texture = texture;
+  to.x = static_cast<Uint32>(region.x);
+  to.y = static_cast<Uint32>(region.y);
+  to.w = static_cast<Uint32>(region.width);
+  to.h = static_cast<Uint32>(region.height);
+  to.d = 1;
+  SDL_UploadToGPUTexture(pass, &from, &to, false);
+  SDL_EndGPUCopyPass(pass);
+  SDL_SubmitGPUCommandBuffer(commands);
+}
+
+}  // namespace travune

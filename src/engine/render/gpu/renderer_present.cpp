@@ -1,0 +1,116 @@
+#include "engine/render/frame_hash.hpp"
+#include "engine/render/gpu/present_geometry.hpp"
+#include "engine/render/gpu/renderer.hpp"
+
+namespace travune {
+namespace {
+
+// A tile grid whose caller says its cells changed is left out of the hash, so
+// such a frame is never shown again from the last picture.
+bool hasChangedGrid(const Frame& frame) {
+  for (const Layer& layer : frame.layers) {
+    if (const auto* grid = std::get_if<TileGrid>(&layer.content)) {
+      if (grid->cellsChanged.has_value() && *grid->cellsChanged != 0) return true;
+    }
+  }
+  return false;
+}
+
+// Cancels the turn's command buffer unless it was handed over for submission,
+// so an exception while recording leaves nothing half-recorded on the device.
+class PendingCommands {
+ public:
+  explicit PendingCommands(SDL_GPUCommandBuffer* commands) : commands_(commands) {}
+  ~PendingCommands() {
+    if (commands_ != nullptr) SDL_CancelGPUCommandBuffer(commands_);
+  }
+  PendingCommands(const PendingCommands&) = delete;
+  PendingCommands& operator=(const PendingCommands&) = delete;
+
+  SDL_GPUCommandBuffer* get() const { return commands_; }
+  // Submits; from here on the command buffer belongs to SDL.
+  void submit() { SDL_SubmitGPUCommandBuffer(std::exchange(commands_, nullptr)); }
+
+ private:
+  SDL_GPUCommandBuffer* commands_;
+};
+
+}  // namespace
+
+void Renderer::present(const Frame& frame) {
+  SDL_GPUCommandBuffer* acquired = SDL_AcquireGPUCommandBuffer(device_);
+  if (acquired == nullptr) return;
+  // Declared first, so the cancel below runs before the uploads are released.
+  FrameUploads uploads(device_);
+  PendingCommands commands(acquired);
+
+  FrameTiming timing;
+  bool settled = true;
+  if (smoothMotion_) {
+    timing = frameTiming();
+    if (timing.stepped) interpolation_.reconcile(frame, timing);
+    settled = interpolation_.settled();
+  }
+  resizeTargets(outputScale());
+
+  std::uint64_t hash = 0;
+  bool reuse = false;
+  if (settled) {
+    hash = frameHash(frame);
+    reuse = lastOutput_ != nullptr && lastSettled_ && lastGeneration_ == storeGeneration_ &&
+            lastHash_ == hash && !hasChangedGrid(frame);
+  }
+  SDL_GPUTexture* output = lastOutput_;
+  if (!reuse) {
+    const Frame& toDraw = smoothMotion_ ? interpolation_.blendFrame(frame, timing) : frame;
+    output = renderFrame(commands.get(), toDraw, uploads, timing, smoothMotion_);
+    lastOutput_ = output;
+    lastSettled_ = settled;
+    lastGeneration_ = storeGeneration_;
+    if (settled) lastHash_ = hash;
+  }
+
+  if (window_ != nullptr && blit_) {
+    SDL_GPUTexture* swapchain = nullptr;
+    Uint32 swapWidth = 0;
+    Uint32 swapHeight = 0;
+    const bool acquiredSwapchain =
+        metalDriver_ ? SDL_AcquireGPUSwapchainTexture(commands.get(), window_, &swapchain,
+                                                      &swapWidth, &swapHeight)
+                     : SDL_WaitAndAcquireGPUSwapchainTexture(commands.get(), window_, &swapchain,
+                                                             &swapWidth, &swapHeight);
+    if (acquiredSwapchain && swapchain != nullptr) {
+      SDL_GPUColorTargetInfo target{};
+      target.texture = swapchain;
+      target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
+      target.load_op = SDL_GPU_LOADOP_CLEAR;
+      target.store_op = SDL_GPU_STOREOP_STORE;
+      SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands.get(), &target, 1, nullptr);
+      const auto sw = static_cast<std::int32_t>(swapWidth);
+      const auto sh = static_cast<std::int32_t>(swapHeight);
+      const BlitRect rect = letterboxRect(sw, sh, targetWidth_, targetHeight_);
+      const BlitRect scissor = letterboxScissor(rect, sw, sh);
+      if (rect.width > 0 && scissor.width > 0 && scissor.height > 0) {
+        const SDL_GPUViewport viewport{static_cast<float>(rect.x),
+                                       static_cast<float>(rect.y),
+                                       static_cast<float>(rect.width),
+                                       static_cast<float>(rect.height),
+                                       0.0f,
+                                       1.0f};
+        SDL_SetGPUViewport(pass, &viewport);
+        const SDL_Rect clip{scissor.x, scissor.y, scissor.width, scissor.height};
+        SDL_SetGPUScissor(pass, &clip);
+        SDL_BindGPUGraphicsPipeline(pass, blit_.get());
+        const SDL_GPUTextureSamplerBinding source{
+            output, presentFilter_ == 1 ? bilinearSampler_.get() : nearestSampler_.get()};
+        SDL_BindGPUFragmentSamplers(pass, 0, &source, 1);
+        SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
+      }
+      SDL_EndGPURenderPass(pass);
+    }
+  }
+  commands.submit();
+  uploads.releaseAll();
+}
+
+}  // namespace travune

@@ -1,0 +1,22 @@
+#version 450
+#extension GL_EXT_samplerless_texture_functions : require
+layout(location = 0) in vec2 vUv;
+// Placeholder with the pass's full resource interface; it draws nothing
+// until the effect passes that record it arrive.
+layout(location = 0) out vec4 outColour;
+
+layout(set = 2, binding = 0) uniform sampler2D SourceTexture;
+layout(set = 2, binding = 1) uniform texture2D uGatherUnused;
+layout(set = 2, binding = 2, std430) readonly buffer RegionRecords {
+  vec4 records[];
+};
+layout(set = 3, binding = 0, std140) uniform TravuneEngineEffect {
+  vec4 uTravuneEngineEffectData;
+};
+layout(set = 3, binding = 1, std140) uniform TravuneGatherInfo {
+  vec4 uTravuneGatherInfoData;
+};
+
+void main() {
+  outColour = vec4(0.0);
+}

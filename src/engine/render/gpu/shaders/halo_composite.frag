@@ -1,0 +1,17 @@
+#version 450
+#extension GL_EXT_samplerless_texture_functions : require
+layout(location = 0) in vec2 vUv;
+// Placeholder with the pass's full resource interface; it draws nothing
+// until the effect passes that record it arrive.
+layout(location = 0) out vec4 outColour;
+
+layout(set = 2, binding = 0) uniform sampler2D SourceTexture;
+layout(set = 2, binding = 1) uniform sampler2DArray uEmissionAtlas;
+layout(set = 2, binding = 2) uniform texture2D uEmissionRects;
+layout(set = 3, binding = 0, std140) uniform HaloCompositeUniforms {
+  vec4 uHaloCompositeUniformsData;
+};
+
+void main() {
+  outColour = vec4(0.0);
+}

@@ -1,0 +1,117 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "engine/render/gpu/present_geometry.hpp"
+#include "engine/render/gpu/renderer.hpp"
+#include "gpu_test_device.hpp"
+
+namespace travune {
+namespace {
+
+using test::sharedGpuDevice;
+
+TEST(OutputScaleForWindow, TakesTheSmallerWholeRatioWithinOneToSixteen) {
+  struct Case {
+    std::int32_t width, height, expected;
+  };
+  const Case cases[] = {
+      {160, 144, 1},    {480, 432, 3}, {480, 300, 2}, {159, 1000, 1},
+      {4000, 3000, 16}, {0, 144, 1},   {160, -1, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outputScaleForWindow(c.width, c.height, 160, 144), c.expected)
+        << c.width << " x " << c.height;
+  }
+  EXPECT_EQ(outputScaleForWindow(480, 432, 0, 144), 1);
+}
+
+TEST(LetterboxRect, CentresTheLargestWholeEnlargement) {
+  struct Case {
+    std::int32_t sw, sh, cw, ch;
+    BlitRect rect;
+    BlitRect scissor;
+  };
+  const Case cases[] = {
+      {800, 600, 160, 144, {80, 12, 640, 576}, {80, 12, 640, 576}},
+      {100, 100, 160, 144, {-30, -22, 160, 144}, {0, 0, 100, 100}},
+      {640, 576, 640, 576, {0, 0, 640, 576}, {0, 0, 640, 576}},  // one to one
+      {700, 600, 640, 576, {30, 12, 640, 576}, {30, 12, 640, 576}},
+      {0, 600, 160, 144, {}, {}},
+      {800, 600, 0, 144, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << " x " << c.sh);
+    const BlitRect rect = letterboxRect(c.sw, c.sh, c.cw, c.ch);
+    EXPECT_EQ(rect, c.rect);
+    EXPECT_EQ(letterboxScissor(rect, c.sw, c.sh), c.scissor);
+  }
+}
+
+class RendererTest : public testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_GPU(); }
+};
+
+TEST_F(RendererTest, WithoutAWindowBuildsFortyPipelinesAndNoBlit) {
+  EXPECT_THROW(Renderer::instance(), std::logic_error);
+  {
+    Renderer renderer(sharedGpuDevice(), nullptr, {160, 144});
+    EXPECT_EQ(&Renderer::instance(), &renderer);
+    EXPECT_EQ(renderer.pipelineCount(), 40u);
+    EXPECT_FALSE(renderer.hasBlitPipeline());
+    EXPECT_FALSE(renderer.metalDriver());
+    EXPECT_EQ(renderer.outputScale(), 1);
+    EXPECT_EQ(renderer.targetSize(), (IntSize{160, 144}));
+    EXPECT_NE(renderer.spriteFxStore(), nullptr);  // bound by the first sprite frame
+  }
+  try {
+    Renderer::instance();
+    FAIL() << "the destroyed renderer is still registered";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), "Renderer::instance() called before a Renderer was constructed");
+  }
+}
+
+TEST_F(RendererTest, TargetsAreRemadeOncePerScaleChange) {
+  Renderer renderer(sharedGpuDevice(), nullptr, {160, 144});
+  EXPECT_EQ(renderer.stats().targetCreations, 1u);
+  renderer.resizeTargets(1);
+  EXPECT_EQ(renderer.stats().targetCreations, 1u);
+  renderer.resizeTargets(3);
+  renderer.resizeTargets(3);
+  EXPECT_EQ(renderer.stats().targetCreations, 2u);
+  EXPECT_EQ(renderer.targetSize(), (IntSize{480, 432}));
+  renderer.resizeTargets(1);
+  EXPECT_EQ(renderer.stats().targetCreations, 3u);
+  EXPECT_EQ(renderer.targetSize(), (IntSize{160, 144}));
+}
+
+TEST_F(RendererTest, AFailedConstructionIsNotLeftRegistered) {
+  test::IgnoredAssertions assertions;
+  try {
+    Renderer renderer(sharedGpuDevice(), nullptr, {0, 0});
+    FAIL() << "targets of size 0 were created";
+  } catch (const std::runtime_error& error) {
+    EXPECT_THAT(error.what(), testing::StartsWith("SDL_CreateGPUTexture (viewport) failed: "));
+  }
+  EXPECT_THROW(Renderer::instance(), std::logic_error);
+  // The device is still whole: a renderer can be built on it afterwards.
+  Renderer renderer(sharedGpuDevice(), nullptr, {160, 144});
+  EXPECT_EQ(renderer.pipelineCount(), 40u);
+}
+
+TEST_F(RendererTest, PresentingWithoutAWindowCompilesAnEmptyFrameToOpaqueBlack) {
+  Renderer renderer(sharedGpuDevice(), nullptr, {16, 8});
+  renderer.present(Frame{});
+  ASSERT_NE(renderer.lastOutput(), nullptr);
+  const test::TargetPixels pixels =
+      test::readTarget(sharedGpuDevice(), renderer.lastOutput(), 16, 8);
+  for (const test::Rgba& pixel : pixels.pixels) {
+    ASSERT_EQ(pixel, (test::Rgba{0, 0, 0, 255}));
+  }
+}
+
+}  // namespace
+}  // namespace travune
