@@ -1,6 +1,7 @@
 #include "engine/vm/gb/apu.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -107,6 +108,23 @@ void runNoise(sound::Noise& ch, std::uint64_t to, Emit&& emit) {
   const std::uint32_t period = ch.period();
   const int high = sound::analogLevel(ch.envelope.volume);
   const int low = sound::analogLevel(0);
+  if ((ch.control & 0x08) == 0) {
+    // The 15-bit register's next eight clocks depend only on its low nine
+    // bits: the outputs are bits 1-8 and the bits fed back are bit k xor
+    // bit k + 1, which also mark where the output changes.
+    while (ch.deadline + 7 * std::uint64_t{period} <= to) {
+      const unsigned bits = ch.lfsr;
+      const unsigned feedback = (bits ^ (bits >> 1)) & 0xFF;
+      for (unsigned changes = feedback; changes != 0; changes &= changes - 1) {
+        const int k = std::countr_zero(changes);
+        const bool silent = ((bits >> (k + 1)) & 1) != 0;
+        emit(ch.deadline + std::uint64_t{period} * k, silent ? low - high : high - low);
+      }
+      ch.lfsr = static_cast<std::uint16_t>((bits >> 8) | (feedback << 7));
+      ch.deadline += 8 * std::uint64_t{period};
+    }
+    if (ch.deadline > to) return;
+  }
   // Noise changes at random, which a branch per clock predicts badly: the
   // changes are gathered without branching and reported in batches.
   constexpr int kBatch = 64;

@@ -266,6 +266,21 @@ TEST(ApuOutputTest, OutputDoesNotDependOnHowTheRunIsChunked) {
   EXPECT_EQ(scriptedRun(4, 1, cycles), whole);
 }
 
+TEST(ApuOutputTest, ChannelsStepAlikeWithAndWithoutOutput) {
+  Apu heard;
+  heard.setSampleRate(48000);
+  Apu silent;
+  Chunks heardChunks(5, 9000);
+  Chunks silentChunks(6, 3000);
+  runScript(heard, 0, 1'100'000, heardChunks);
+  runScript(silent, 0, 1'100'000, silentChunks);
+  StateWriter a;
+  heard.save(a);
+  StateWriter b;
+  silent.save(b);
+  EXPECT_EQ(a.data(), b.data());
+}
+
 TEST(ApuOutputTest, SaveAndLoadGiveIdenticalSamplesAfterwards) {
   Apu apu;
   Capture first;
