@@ -212,6 +212,7 @@ std::uint64_t GameBoyBackend::runCall() {
   // guest's (HALT, STOP) ends with them.
   bridge_->setRegisters(callRegisters_);
   bridge_->clearWait();
+  EngineCallScope call(engineCallDepth_);
   ParkingBytes parking(*bridge_);
   return bridge_->runUntilLanding(kLanding, kCallInstructionBudget);
 }
@@ -232,8 +233,10 @@ void GameBoyBackend::callInContext(std::uint32_t entry, std::span<const Register
   const RegisterSet saved = bridge_->registers();
   RegisterSet work = saved;
   for (const RegisterValue& value : values) setRegisterInSet(work, value.id, value.value);
-  const std::uint16_t sp =
-      freshStack ? kFreshNestedStack : static_cast<std::uint16_t>(saved.sp - 2);
+  // A fresh stack at 0xDFFA would overwrite a host call's own stack (it
+  // starts at 0xDFFC), so inside one the nested call goes below the live SP.
+  const bool fresh = freshStack && engineCallDepth_ == 0;
+  const std::uint16_t sp = fresh ? kFreshNestedStack : static_cast<std::uint16_t>(saved.sp - 2);
   bridge_->writeUnwatched(static_cast<std::uint16_t>(sp + 1), 0xFF);
   bridge_->writeUnwatched(sp, 0xFD);
   work.sp = sp;
@@ -242,6 +245,7 @@ void GameBoyBackend::callInContext(std::uint32_t entry, std::span<const Register
   // The guest's registers and its wait come back on every way out, after
   // the completion has read the routine's results.
   RestoredCpu restore(*bridge_);
+  EngineCallScope call(engineCallDepth_);
   bridge_->setRegisters(work);
   bridge_->clearWait();
   bridge_->runCallFrame(kLanding, instructionBudget);

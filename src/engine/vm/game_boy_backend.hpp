@@ -158,6 +158,9 @@ class GameBoyBackend final : public VmBackend {
   std::uint64_t timeCarry_ = 0;  // ticks the last runFor ran beyond its request
   std::uint64_t timeBank_ = 0;   // ticks the machine has run ahead of the requests
   std::uint16_t residentStackTop_ = kCallStackTop;
+  // Host calls (runCall, callResident, callInContext) under way: while one
+  // is, the stack is the engine's own and a nested call goes below it.
+  int engineCallDepth_ = 0;
   bool engineBuilt_ = false;
   bool hosted_ = false;
   std::uint64_t hostedImageLength_ = 0;  // the game's image before the core padded it

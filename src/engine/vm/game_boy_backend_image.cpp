@@ -213,6 +213,7 @@ std::uint64_t GameBoyBackend::callResident(std::uint16_t entry,
   bridge_->clearWait();
   bridge_->writeUnwatched(residentStackTop_, 0xFD);
   bridge_->writeUnwatched(static_cast<std::uint16_t>(residentStackTop_ + 1), 0xFF);
+  EngineCallScope call(engineCallDepth_);
   ParkingBytes parking(*bridge_);
   const std::uint64_t budgetTicks = cycleBudget > UINT64_MAX / 2 ? UINT64_MAX : cycleBudget * 2;
   return bridge_->runResident(kLanding, budgetTicks) / 2;

@@ -54,4 +54,16 @@ class RestoredCpu {
   GameBoyCoreBridge::CpuWait wait_;
 };
 
+// Counts a host call on the engine's own stack for its lifetime.
+class EngineCallScope {
+ public:
+  explicit EngineCallScope(int& depth) : depth_(depth) { ++depth_; }
+  ~EngineCallScope() { --depth_; }
+  EngineCallScope(const EngineCallScope&) = delete;
+  EngineCallScope& operator=(const EngineCallScope&) = delete;
+
+ private:
+  int& depth_;
+};
+
 }  // namespace travune::vm

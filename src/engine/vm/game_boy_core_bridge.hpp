@@ -138,6 +138,9 @@ class GameBoyCoreBridge {
   // False, with nothing changed, when the core refuses the bytes.
   bool loadState(std::span<const std::uint8_t> bytes);
 
+  // Machine cycles since the last reset.
+  std::uint64_t clockCycles() const { return core_.cycles(); }
+
   bool executionHookInstalled() const { return execInstalled_; }
   bool readCallbackInstalled() const { return readInstalled_; }
   bool writeCallbackInstalled() const { return writeInstalled_; }
