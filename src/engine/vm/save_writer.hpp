@@ -1,0 +1,74 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "engine/user_files.hpp"
+
+namespace travune::vm {
+
+// Writes whole raw files off the caller's thread, each durably through
+// UserFiles::write, on one worker thread that starts with the first queued
+// write. At most one write per file is pending: a burst of saves of one file
+// costs one disk write, and the newest bytes win. The destructor writes
+// everything still queued before it joins the worker.
+class SaveWriter {
+ public:
+  // How one file is written; the default is UserFiles::write.
+  using WriteFile = std::function<bool(const UserFiles& store, std::string_view name,
+                                       std::span<const std::uint8_t> bytes)>;
+
+  // The process-wide writer, created on first use.
+  static SaveWriter& instance();
+
+  SaveWriter();
+  explicit SaveWriter(WriteFile writeFile);
+  ~SaveWriter();
+
+  SaveWriter(const SaveWriter&) = delete;
+  SaveWriter& operator=(const SaveWriter&) = delete;
+
+  // Queues the bytes for `name` in `store`, replacing a write of that file
+  // still pending, and returns at once. Throws std::invalid_argument, queuing
+  // nothing, for a name the store refuses.
+  void enqueue(const UserFiles& store, std::string_view name, std::vector<std::uint8_t> bytes);
+
+  // Blocks until the file is neither pending nor being written.
+  void waitIdle(const UserFiles& store, std::string_view name);
+
+  // Writes the file on the calling thread, dropping its pending write and
+  // waiting for one in flight; returns the write's result.
+  bool writeNow(const UserFiles& store, std::string_view name, std::span<const std::uint8_t> bytes);
+
+ private:
+  struct PendingWrite {
+    std::filesystem::path root;
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  // Starts the worker when it is not running; the lock is held.
+  void ensureThread();
+  void workerLoop();
+
+  WriteFile writeFile_;
+  std::mutex lock_;
+  std::condition_variable work_;
+  std::condition_variable idle_;
+  std::map<std::filesystem::path, PendingWrite> pending_;
+  std::optional<std::filesystem::path> inFlight_;
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+}  // namespace travune::vm

@@ -1,0 +1,175 @@
+#include "engine/vm/save_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_directory.hpp"
+
+namespace travune::vm {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Records every write and can hold the worker inside the write of one file
+// until the test lets it go, so the test knows what is pending meanwhile.
+class GatedWrites {
+ public:
+  SaveWriter::WriteFile writer() {
+    return
+        [this](const UserFiles& store, std::string_view name, std::span<const std::uint8_t> bytes) {
+          std::unique_lock guard(lock_);
+          written_.push_back(std::string(name) + "=" + std::string(bytes.begin(), bytes.end()));
+          if (std::string(name) == gated_) {
+            inGate_ = true;
+            changed_.notify_all();
+            changed_.wait(guard, [&] { return !gated_.has_value() || *gated_ != name; });
+          }
+          guard.unlock();
+          return store.write(name, bytes);
+        };
+  }
+
+  void gate(std::string name) {
+    const std::lock_guard guard(lock_);
+    gated_ = std::move(name);
+    inGate_ = false;
+  }
+  void waitInGate() {
+    std::unique_lock guard(lock_);
+    changed_.wait(guard, [&] { return inGate_; });
+  }
+  void release() {
+    {
+      const std::lock_guard guard(lock_);
+      gated_.reset();
+    }
+    changed_.notify_all();
+  }
+  std::vector<std::string> written() {
+    const std::lock_guard guard(lock_);
+    return written_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::optional<std::string> gated_;
+  bool inGate_ = false;
+  std::vector<std::string> written_;
+};
+
+Bytes text(const std::string& value) {
+  return Bytes(value.begin(), value.end());
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SaveWriterTest : public ::testing::Test {
+ protected:
+  vastrel::test::TempDirectory directory;
+  UserFiles store = UserFiles::atPath(directory.path());
+  GatedWrites writes;
+};
+
+TEST_F(SaveWriterTest, ABurstForOneFileCostsOneWriteOfTheNewestBytes) {
+  SaveWriter writer(writes.writer());
+  writes.gate("busy");
+  writer.enqueue(store, "busy", text("0"));
+  writes.waitInGate();
+  writer.enqueue(store, "game.sav", text("1"));
+  writer.enqueue(store, "game.sav", text("2"));
+  writer.enqueue(store, "game.sav", text("3"));
+  writes.release();
+  writer.waitIdle(store, "game.sav");
+  EXPECT_EQ(writes.written(), (std::vector<std::string>{"busy=0", "game.sav=3"}));
+  EXPECT_EQ(fileText(directory.path() / "game.sav"), "3");
+}
+
+TEST_F(SaveWriterTest, PendingFilesAreWrittenInPathOrder) {
+  SaveWriter writer(writes.writer());
+  writes.gate("busy");
+  writer.enqueue(store, "busy", text("0"));
+  writes.waitInGate();
+  writer.enqueue(store, "b", text("B"));
+  writer.enqueue(store, "a", text("A"));
+  writes.release();
+  writer.waitIdle(store, "b");
+  writer.waitIdle(store, "a");
+  EXPECT_EQ(writes.written(), (std::vector<std::string>{"busy=0", "a=A", "b=B"}));
+}
+
+TEST_F(SaveWriterTest, WriteNowDropsThePendingWriteOfItsFile) {
+  SaveWriter writer(writes.writer());
+  writes.gate("busy");
+  writer.enqueue(store, "busy", text("0"));
+  writes.waitInGate();
+  writer.enqueue(store, "game.sav", text("old"));
+  EXPECT_TRUE(writer.writeNow(store, "game.sav", text("new")));
+  writes.release();
+  writer.waitIdle(store, "busy");
+  EXPECT_EQ(fileText(directory.path() / "game.sav"), "new");
+  for (const std::string& write : writes.written()) {
+    EXPECT_NE(write, "game.sav=old") << "the dropped bytes never reach the disk";
+  }
+}
+
+TEST_F(SaveWriterTest, WriteNowWaitsForTheWriteInFlightThenWrites) {
+  SaveWriter writer(writes.writer());
+  writes.gate("game.sav");
+  writer.enqueue(store, "game.sav", text("queued"));
+  writes.waitInGate();
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    writes.release();
+  });
+  EXPECT_TRUE(writer.writeNow(store, "game.sav", text("now")));
+  releaser.join();
+  EXPECT_EQ(writes.written(), (std::vector<std::string>{"game.sav=queued", "game.sav=now"}));
+  EXPECT_EQ(fileText(directory.path() / "game.sav"), "now");
+}
+
+TEST_F(SaveWriterTest, WaitIdleForAFileNeverQueuedReturnsAtOnce) {
+  SaveWriter writer(writes.writer());
+  writer.waitIdle(store, "never.sav");
+  EXPECT_TRUE(writes.written().empty());
+}
+
+TEST_F(SaveWriterTest, DestructionWritesEverythingStillQueued) {
+  {
+    SaveWriter writer(writes.writer());
+    writes.gate("busy");
+    writer.enqueue(store, "busy", text("0"));
+    writes.waitInGate();
+    writer.enqueue(store, "x", text("X"));
+    writer.enqueue(store, "y", text("Y"));
+    writes.release();
+  }
+  EXPECT_EQ(fileText(directory.path() / "x"), "X");
+  EXPECT_EQ(fileText(directory.path() / "y"), "Y");
+}
+
+TEST_F(SaveWriterTest, ABadNameIsRefusedBeforeAnythingIsQueued) {
+  SaveWriter writer(writes.writer());
+  EXPECT_THROW(writer.enqueue(store, "../outside", text("x")), std::invalid_argument);
+  EXPECT_THROW(writer.writeNow(store, "", text("x")), std::invalid_argument);
+  EXPECT_TRUE(writes.written().empty());
+}
+
+TEST_F(SaveWriterTest, TheProcessWideWriterWritesDurably) {
+  SaveWriter::instance().enqueue(store, "sub/dir/file.sav", text("data"));
+  SaveWriter::instance().waitIdle(store, "sub/dir/file.sav");
+  EXPECT_EQ(fileText(directory.path() / "sub/dir/file.sav"), "data");
+}
+
+}  // namespace
+}  // namespace travune::vm
