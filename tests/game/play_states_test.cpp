@@ -22,7 +22,7 @@ using test::kSquarePiece;
 using test::screenAt;
 using testing::ElementsAre;
 
-constexpr std::uint64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kSecond = 1'000'000'000;
 
 TEST(GameStart, SetsUpAnATypeGame) {
   GameHarness game;
@@ -277,12 +277,12 @@ TEST(Pause, TimePausedIsNotPlayTime) {
   game.pieces.reset({kSquarePiece});
   GameContext& ctx = game.ctx();
   game.startGame();
-  game.nowNs += 10 * kSecond;  // ten seconds of play
+  game.clock.advance(10 * kSecond);  // ten seconds of play
   game.step(input::kStart);
-  game.nowNs += 500 * kSecond;  // a long pause
+  game.clock.advance(500 * kSecond);  // a long pause
   game.step(0);
   game.step(input::kStart);
-  game.nowNs += 20 * kSecond;  // more play
+  game.clock.advance(20 * kSecond);  // more play
   ctx.state = states::kTopOut;
   game.step();
   EXPECT_EQ(ctx.stats.rows[0].games, 1u);

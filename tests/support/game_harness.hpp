@@ -26,6 +26,7 @@
 #include "game/rising_floor.hpp"
 #include "game/settings_wiring.hpp"
 #include "game/stats_model.hpp"
+#include "support/fake_clock.hpp"
 
 namespace vastrel::test {
 
@@ -87,7 +88,7 @@ struct SoundFrame {
 class GameHarness {
  public:
   // One frame of the fixed game step, in nanoseconds of the fake clock.
-  static constexpr std::uint64_t kFrameNs = 16'742'706;
+  static constexpr std::int64_t kFrameNs = 16'742'706;
 
   GameHarness() {
     systems::makeDefaultGameContext(*ctx_);
@@ -110,7 +111,7 @@ class GameHarness {
     wiring.nextPieceByte = pieces.generator();
     wiring.initGarbage = vm::makeInitGarbageHook(garbage.generator());
     wiring.softReset = [this] { softReset(); };
-    wiring.now = [this]() -> unsigned long { return nowNs; };
+    wiring.now = [this]() -> unsigned long { return now(); };
     wiring.afterGame = [this](systems::GameContext&, GameState next) {
       afterGameCalls.push_back(next);
       return next;
@@ -140,7 +141,7 @@ class GameHarness {
 
   // One game step, in the order of the application's step callback.
   void step(std::uint64_t word = 0) {
-    nowNs += kFrameNs;
+    clock.advance(kFrameNs);
     dispatcher_.tick(ctx(), word & systems::input::kAllBits);
     auto generator = pieces.generator();
     systems::animateLineClear(ctx(), generator, riseHook);
@@ -175,7 +176,7 @@ class GameHarness {
   ScriptedBytes pieces{{0}};
   ScriptedBytes garbage{{0x2F}};
   systems::RiseHook riseHook;
-  std::uint64_t nowNs = 1'000'000'000;
+  FakeClock clock{1'000'000'000};  // steady-clock nanoseconds, a frame per step
   std::uint64_t frame = 0;
   std::vector<SoundFrame> sounds;  // frames with at least one request
   std::vector<GameState> afterGameCalls;
@@ -191,6 +192,8 @@ class GameHarness {
   std::function<void(systems::GameContext&)> afterFrameSteps;
 
   // The effect requests in the order the driver got them.
+  std::uint64_t now() { return static_cast<std::uint64_t>(clock.now()); }
+
   std::vector<std::uint8_t> effects() const {
     std::vector<std::uint8_t> result;
     for (SoundFrame const& s : sounds) {
@@ -216,7 +219,7 @@ class GameHarness {
   // The application's soft-reset handler, without the achievement check.
   void softReset() {
     ++softResets;
-    systems::stampGameStats(ctx(), nowNs);
+    systems::stampGameStats(ctx(), now());
     systems::resetGameContext(ctx());
     dispatcher_.clearPreviousInput();
   }
