@@ -38,7 +38,7 @@ class Joypad {
  private:
   std::uint8_t fallen(std::uint8_t before) const;
 
-  std::uint8_t select_ = 0x30;
+  std::uint8_t select_ = 0x00;  // the boot ROM leaves both groups selected (P1 reads 0xCF)
   std::uint8_t keys_ = 0;
 };
 

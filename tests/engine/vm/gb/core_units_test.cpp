@@ -93,6 +93,7 @@ TEST(OamDmaWiring, CopiesOneHundredSixtyBytesAndClosesOamMeanwhile) {
 
 TEST(JoypadWiring, SelectedKeysReadLowAndAPressRequestsTheInterrupt) {
   Core core = coreWithCode({0x18, 0xFE});
+  EXPECT_EQ(core.directAccess(MemoryRegion::Io).data[0x00], 0xCF) << "as the boot ROM leaves it";
   core.busWrite(0xFF0F, 0x00);
   core.busWrite(0xFF00, 0x20);  // directions
   core.setKeys(kKeyLeft | kKeyA);
