@@ -232,6 +232,12 @@ TEST(SoftDrop, MovesEveryThirdFrameAndPaysTheRowsOfALandingDrop) {
   EXPECT_EQ(game.ctx().softDropRows, 0);
   EXPECT_EQ(game.ctx().softDropLatch, 1);
   EXPECT_EQ(boardAt(game.ctx(), 17, 6), 0x83);
+  // The points show once the line-clear phase begins.
+  EXPECT_EQ(test::screenAt(game.ctx(), 3, 17), kBlankTile);
+  game.step();
+  EXPECT_EQ(test::screenAt(game.ctx(), 3, 17), 1);
+  EXPECT_EQ(test::screenAt(game.ctx(), 3, 18), 5);
+  EXPECT_EQ(test::screenAt(game.ctx(), 3, 18, 1), 5);
 }
 
 TEST(SoftDrop, ReleasedBeforeTheLandingPaysNothing) {

@@ -75,6 +75,7 @@ TEST(LineClear, FollowsItsFrameBudgetFromTheLockToTheNextPiece) {
   EXPECT_EQ(seen[93].redrawStage, 0);
   EXPECT_EQ(ctx.score, 100u);
   EXPECT_EQ(screenAt(ctx, 3, 16), 1) << "score digits redrawn";
+  EXPECT_EQ(screenAt(ctx, 3, 16, 1), 1) << "on the pause screen too";
   EXPECT_EQ(screenAt(ctx, 10, 17), 2) << "lines digits redrawn";
   EXPECT_EQ(ctx.stats.rows[0].doubles, 1u);
 }
