@@ -190,6 +190,12 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
     }
   }
 
+  // The store uploads and cache contents recorded below only reach the GPU
+  // if the command buffer is submitted; a frame that fails is cancelled, so
+  // its store uploads are queued again and its caches forgotten.
+  const std::vector<PaletteRun> pendingPalettes = pendingPaletteRuns_;
+  const std::vector<std::uint16_t> pendingSheets = pendingSheetUploads_;
+  const std::vector<std::uint16_t> pendingRegions = pendingRegionUploads_;
   try {
     flushStoreUploads(commands, context.copyPass, uploads);
     for (const std::uint64_t i : context.order) {
@@ -222,6 +228,12 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
     }
   } catch (...) {
     if (context.copyPass != nullptr) SDL_EndGPUCopyPass(context.copyPass);
+    pendingPaletteRuns_ = pendingPalettes;
+    pendingSheetUploads_ = pendingSheets;
+    pendingRegionUploads_ = pendingRegions;
+    tilemapCache_.clear();
+    rasterCache_.clear();
+    spriteCache_.clear();
     throw;
   }
   if (context.copyPass != nullptr) {

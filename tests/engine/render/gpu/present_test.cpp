@@ -1,0 +1,152 @@
+#include <SDL3/SDL_video.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/sprite_coverage.hpp"
+#include "gpu_test_device.hpp"
+
+namespace travune {
+namespace {
+
+using test::sharedGpuDevice;
+
+// A frame of one tile layer over a one-sheet, one-palette store.
+class PresentTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_GPU();
+    window_ = SDL_CreateWindow("Renderer test", 480, 432, 0);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    ASSERT_TRUE(SDL_ClaimWindowForGPUDevice(sharedGpuDevice(), window_)) << SDL_GetError();
+    SDL_SyncWindow(window_);
+    renderer_ = std::make_unique<Renderer>(sharedGpuDevice(), window_, IntSize{160, 144});
+    const std::vector<std::uint8_t> indices(64, 1);
+    renderer_->uploadAtlas(indices.data(), 8, 8, {8, 8}, 1, {}, 0, 0, 0);
+    palette_ = renderer_->uploadPalette(colours_, 2);
+    cells_.assign(20 * 18, TileCell{0, 0, palette_, 0, 0, 0});
+    Layer layer;
+    layer.key = "board";
+    TileGrid grid;
+    grid.cols = 20;
+    grid.rows = 18;
+    grid.cells = cells_;
+    layer.content = grid;
+    frame_.layers.push_back(layer);
+  }
+
+  void TearDown() override {
+    renderer_.reset();
+    if (window_ != nullptr) {
+      SDL_ReleaseWindowFromGPUDevice(sharedGpuDevice(), window_);
+      SDL_DestroyWindow(window_);
+    }
+  }
+
+  std::uint32_t compiled() const { return renderer_->stats().compiledFrames; }
+
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+  Rgba8 colours_[2] = {{0, 0, 0, 255}, {255, 0, 0, 255}};
+  PaletteId palette_ = 0;
+  std::vector<TileCell> cells_;
+  Frame frame_;
+};
+
+TEST_F(PresentTest, AWindowPresentsFramesAndAnUnchangedFrameIsShownAgain) {
+  EXPECT_EQ(renderer_->pipelineCount(), 41u);
+  EXPECT_TRUE(renderer_->hasBlitPipeline());
+  EXPECT_EQ(renderer_->outputScale(), 3);
+  renderer_->present(frame_);
+  EXPECT_EQ(compiled(), 1u);
+  EXPECT_EQ(renderer_->targetSize(), (IntSize{480, 432}));
+  SDL_GPUTexture* first = renderer_->lastOutput();
+  ASSERT_NE(first, nullptr);
+  const test::TargetPixels pixels = test::readTarget(sharedGpuDevice(), first, 480, 432);
+  EXPECT_EQ(pixels.at(479, 431), (test::Rgba{255, 0, 0, 255}));
+
+  renderer_->present(frame_);
+  renderer_->present(frame_);
+  EXPECT_EQ(compiled(), 1u);
+  EXPECT_EQ(renderer_->lastOutput(), first);
+
+  // New colours must be drawn, even though the frame is the same.
+  colours_[1] = {0, 0, 255, 255};
+  renderer_->updatePalette(palette_, colours_, 2);
+  renderer_->present(frame_);
+  EXPECT_EQ(compiled(), 2u);
+  EXPECT_EQ(test::readTarget(sharedGpuDevice(), renderer_->lastOutput(), 480, 432).at(0, 0),
+            (test::Rgba{0, 0, 255, 255}));
+  renderer_->present(frame_);
+  EXPECT_EQ(compiled(), 2u);
+
+  // A larger window raises the output scale: new targets, a new compilation.
+  ASSERT_TRUE(SDL_SetWindowSize(window_, 800, 600));
+  SDL_SyncWindow(window_);
+  const std::uint32_t creations = renderer_->stats().targetCreations;
+  renderer_->present(frame_);
+  EXPECT_EQ(renderer_->outputScale(), 4);
+  EXPECT_EQ(renderer_->targetSize(), (IntSize{640, 576}));
+  EXPECT_EQ(renderer_->stats().targetCreations, creations + 1);
+  EXPECT_EQ(compiled(), 3u);
+  renderer_->present(frame_);
+  EXPECT_EQ(compiled(), 3u);
+}
+
+TEST_F(PresentTest, AGridHintedAsChangedIsCompiledEveryTurn) {
+  auto& grid = std::get<TileGrid>(frame_.layers[0].content);
+  grid.cellsChanged = 1;
+  renderer_->present(frame_);
+  renderer_->present(frame_);
+  EXPECT_EQ(compiled(), 2u);
+  grid.cellsChanged = 0;
+  renderer_->present(frame_);
+  cells_[0].tile = 3;  // left out of the hash while the hint is present
+  renderer_->present(frame_);
+  EXPECT_EQ(compiled(), 3u);
+}
+
+TEST_F(PresentTest, ACoverageMaskReadsTheSpriteFrameFromTheSheetCopies) {
+  std::vector<std::uint8_t> indices(16 * 8, 7);  // sheet 1: two cells, index 7 masked
+  for (int y = 2; y < 6; ++y) {
+    for (int x = 10; x < 14; ++x) indices[static_cast<std::size_t>(y * 16 + x)] = 1;
+  }
+  const AtlasRef sheet =
+      renderer_->uploadAtlas(indices.data(), 16, 8, {8, 8}, 1, {}, 0, 1ull << 7, 0);
+  Sprite sprite;
+  sprite.sheet = sheet.sheet;
+  sprite.tile = 1;
+  sprite.width = 8;
+  sprite.height = 8;
+  const CoverageMask mask = spriteCoverageMask(sprite);
+  ASSERT_EQ(mask.width, 8);
+  EXPECT_EQ(mask.pixels[2 * 8 + 2], 1);
+  EXPECT_EQ(mask.pixels[2 * 8 + 1], 0);
+  EXPECT_EQ(mask.pixels[5 * 8 + 5], 1);
+  EXPECT_EQ(mask.pixels[6 * 8 + 5], 0);
+
+  sprite.x = 10;
+  sprite.y = 20;
+  const RegionShape shape = spriteSilhouette(sprite, 16, 1, 0);
+  ASSERT_EQ(shape.points.size(), 4u);
+  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+  for (const Vec2& p : shape.points) {
+    minX = std::min(minX, p.x);
+    minY = std::min(minY, p.y);
+    maxX = std::max(maxX, p.x);
+    maxY = std::max(maxY, p.y);
+  }
+  EXPECT_EQ(minX, 12.0f);
+  EXPECT_EQ(maxX, 16.0f);
+  EXPECT_EQ(minY, 22.0f);
+  EXPECT_EQ(maxY, 26.0f);
+
+  renderer_.reset();
+  EXPECT_THROW(spriteCoverageMask(sprite), std::logic_error);
+}
+
+}  // namespace
+}  // namespace travune
