@@ -1,6 +1,7 @@
 #include "game/play_states.hpp"
 
-#include <memory>
+#include <array>
+#include <optional>
 #include <utility>
 
 #include "game/board_map.hpp"
@@ -267,7 +268,8 @@ void writeSixDigits(TileMap& map, std::size_t row, std::size_t column, std::uint
   }
 }
 
-constexpr std::uint8_t kTallyRowOfSize[4] = {1, 4, 7, 10};
+// The tile-map row of each clear size's count; its total is on the next row.
+constexpr std::array<std::uint8_t, 4> kTallyRowOfSize{1, 4, 7, 10};
 constexpr std::uint8_t kDropPointsCategory = 4;
 constexpr std::uint8_t kTallyFinished = 5;
 constexpr std::uint8_t kTallyScoreRow = 17;
