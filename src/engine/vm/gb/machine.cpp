@@ -509,9 +509,12 @@ std::uint32_t Machine::step() {
     cpu.ime = true;
     cpu.eiPending = false;
   }
+  // A step nested in a read or write callback runs inside the outer
+  // instruction, which is still under way when this one ends.
+  const bool outerMidInstruction = callbackDepth_ > 0 && midInstruction_;
   midInstruction_ = true;
   Sm83<Machine>::executeInstruction(cpu, *this);
-  midInstruction_ = false;
+  midInstruction_ = outerMidInstruction;
   cpu.eiJustTookEffect = false;
   return static_cast<std::uint32_t>(now_ - start);
 }

@@ -128,6 +128,26 @@ TEST_F(CallbackTest, ExceptionsFromCallbacksPropagateAndTheCoreRunsOn) {
   EXPECT_EQ(core.registers().a, 0x05);
 }
 
+TEST_F(CallbackTest, AReadCallbackCanRunNestedStepsInsideTheInstruction) {
+  bool nestedSawOuterMidInstruction = false;
+  core.setReadCallback([&](std::uint16_t address, std::uint8_t value) -> std::uint8_t {
+    if (address != 0xC000) return value;
+    const Registers saved = core.registers();
+    core.registers().pc = 0x0200;  // INC A
+    core.step();
+    nestedSawOuterMidInstruction = core.midInstruction();
+    core.registers() = saved;
+    return 0x42;
+  });
+  core.step();
+  core.step();
+  core.step();  // LD A,(0xC000) with a nested INC A during its read
+  EXPECT_TRUE(nestedSawOuterMidInstruction);
+  EXPECT_FALSE(core.midInstruction());
+  EXPECT_EQ(core.registers().a, 0x42);
+  EXPECT_EQ(core.registers().pc, 0x0108);
+}
+
 TEST_F(CallbackTest, ReadCallbackSeesEveryReadAndReplacesTheValue) {
   std::vector<std::uint16_t> reads;
   core.setReadCallback([&](std::uint16_t address, std::uint8_t value) -> std::uint8_t {
