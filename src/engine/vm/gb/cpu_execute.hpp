@@ -1091,7 +1091,10 @@ void Sm83<Bus>::executeInstruction(CpuState& cpu, Bus& bus) {
   Registers& r = cpu.regs;
   const std::uint8_t op = bus.read(r.pc);
   if (cpu.haltBug) [[unlikely]] {
+    // The byte after HALT is read twice; a host that moved PC meanwhile
+    // (a call run in between) has no part in it.
     cpu.haltBug = false;
+    if (r.pc != cpu.waitPc) ++r.pc;
   } else {
     ++r.pc;
   }
@@ -1255,6 +1258,7 @@ void Sm83<Bus>::executeInstruction(CpuState& cpu, Bus& bus) {
       if (bus.pendingInterrupts() != 0) {
         if (!cpu.ime) {
           cpu.haltBug = true;
+          cpu.waitPc = r.pc;
         } else if (cpu.eiJustTookEffect) {
           --r.pc;
         }

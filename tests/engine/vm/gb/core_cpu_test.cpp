@@ -223,6 +223,26 @@ TEST_F(InterruptTest, HaltWithIrqPendingAndImeOffRunsTheNextByteTwice) {
   EXPECT_EQ(core.registers().pc, 0x0102);
 }
 
+TEST_F(InterruptTest, AHostCallBetweenHaltAndTheRepeatedByteRunsNormally) {
+  std::vector<std::uint8_t> rom = romWithCode({0x76, 0x3C, 0x00});  // HALT; INC A
+  rom[0x200] = 0x04;                                                // INC B
+  rom[0x201] = 0x00;
+  core.loadRom(rom);
+  requestTimerInterrupt();
+  core.step();  // HALT with the bug pending
+  const Registers saved = core.registers();
+  core.registers().pc = 0x0200;
+  core.step();
+  EXPECT_EQ(core.registers().pc, 0x0201) << "the host's instruction is not repeated";
+  // The pending repeat was given up for the call: no stale repeat can hit a
+  // later visit to that address.
+  core.registers() = saved;
+  const std::uint8_t a = core.registers().a;
+  core.step();
+  core.step();
+  EXPECT_EQ(core.registers().a, static_cast<std::uint8_t>(a + 1));
+}
+
 TEST_F(InterruptTest, HaltWithImeOnDispatchesAndReturnsAfterHalt) {
   load({0xFB, 0x76, 0x00});
   core.busWrite(0xFFFF, 0x04);
