@@ -212,6 +212,36 @@ TEST_F(StateTest, RefusesImpossibleValuesAndChangesNothing) {
   EXPECT_TRUE(snapshot(core, {}) == unchanged) << differences(snapshot(core, {}), unchanged);
 }
 
+TEST(LazyCatchUp, GivesTheSameMachineAsCatchingUpEveryStep) {
+  // Exposing the I/O registers catches every unit up; doing it after each
+  // step must change nothing the program or the host can see.
+  std::vector<Snapshot> runs;
+  std::vector<int> frames;
+  for (const bool eager : {false, true}) {
+    Core core;
+    core.loadRom(busyRom());
+    std::vector<std::pair<std::int16_t, std::int16_t>> samples;
+    core.setSampleRate(44100);
+    core.setSampleCallback([&](std::int16_t l, std::int16_t r) { samples.emplace_back(l, r); });
+    int vblanks = 0;
+    core.setVblankCallback([&](int) { ++vblanks; });
+    for (int i = 0; i < 60000; ++i) {
+      core.step();
+      if (eager) core.directAccess(MemoryRegion::Io);
+    }
+    runs.push_back(snapshot(core, samples));
+    frames.push_back(vblanks);
+  }
+  // The lazy run may not have handed out its last few samples yet.
+  auto& lazy = runs[0].samples;
+  auto& eager = runs[1].samples;
+  ASSERT_LE(lazy.size(), eager.size());
+  EXPECT_LE(eager.size() - lazy.size(), 44100u * 1024 / 4194304 + 1);
+  eager.resize(lazy.size());
+  EXPECT_TRUE(runs[0] == runs[1]) << differences(runs[0], runs[1]);
+  EXPECT_EQ(frames[0], frames[1]);
+}
+
 TEST(State, RestoresHaltImeAndAPendingEi) {
   std::vector<std::uint8_t> rom(0x8000, 0);
   rom[0x100] = 0xFB;  // EI
