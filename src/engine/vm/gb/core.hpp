@@ -94,12 +94,14 @@ class Core {
 
   // Runs exactly one of: one instruction, one interrupt dispatch, or one idle
   // M-cycle of HALT, STOP or a locked CPU. Returns the ticks that went by
-  // (more than 0; a NOP is 8, a CALL 48). When the execution callback stops
-  // the step, no instruction runs and the result is the time its nested
-  // steps took (0 without them).
+  // (more than 0; a NOP is 8, a CALL 48). A STOP step reports 8 ticks while
+  // the machine's clock, which STOP stops, stays where it is. When the
+  // execution callback stops the step, no instruction runs and the result is
+  // the time its nested steps took (0 without them).
   std::uint32_t step();
-  // Whether the CPU is inside an instruction: only after a callback's
-  // exception left one unfinished, until the next step.
+  // Whether the CPU is inside an instruction. Steps run whole instructions,
+  // so this is true only while a read or write callback runs, and after a
+  // callback's exception left an instruction unfinished (until the next step).
   bool midInstruction() const;
 
   // Called with PC before each instruction; returning true stops the step
