@@ -1,0 +1,29 @@
+#include "game/open_stats_screen.hpp"
+
+#include "game/sprite_objects.hpp"
+
+namespace vastrel::systems {
+
+void saveScreenBackup(GameContext& ctx) {
+  auto& backup = ctx.screenBackup;
+  backup.tileMap = ctx.tileMaps[ctx.shownMap != 0 ? 1 : 0];
+  backup.spriteEntries = ctx.oamEntries;
+  backup.countdown = ctx.delayTimer;
+  backup.tileSetKind = ctx.tileSet;
+  clearSpriteEntries(ctx);
+  backup.demoKind = ctx.demoKind;
+  ctx.tileSet = 0;
+  ctx.demoKind = 0;
+}
+
+void openStatsScreen(GameContext& ctx) {
+  saveScreenBackup(ctx);
+  ctx.effectRequest = 2;
+  if (ctx.returnDepth < kReturnStackDepth) {
+    ctx.returnStack[ctx.returnDepth] = ctx.state;
+    ++ctx.returnDepth;
+    ctx.state = states::kStatsChooser;
+  }
+}
+
+}  // namespace vastrel::systems
