@@ -1,0 +1,190 @@
+#include "engine/vm/resident_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/recording_vm_backend.hpp"
+
+namespace travune::vm {
+namespace {
+
+using vastrel::test::BackendAnswers;
+using vastrel::test::BackendLog;
+using vastrel::test::RecordingVmBackend;
+
+const std::array<std::uint8_t, 4> kImage{0xC9, 0xC9, 0xC9, 0xC9};
+
+Gesture write(std::uint32_t address, std::optional<std::uint64_t> value, std::uint32_t width = 1) {
+  Gesture gesture;
+  gesture.kind = Gesture::kWrite;
+  gesture.target = address;
+  gesture.width = width;
+  gesture.value = value;
+  return gesture;
+}
+
+Gesture call(std::uint32_t entry, std::uint16_t targetRegister, std::uint64_t value,
+             std::vector<RegisterValue> registers = {}) {
+  Gesture gesture;
+  gesture.kind = Gesture::kCall;
+  gesture.entry = entry;
+  gesture.target = targetRegister;
+  gesture.value = value;
+  gesture.registers = std::move(registers);
+  return gesture;
+}
+
+DriverBinding binding(std::size_t slotCount = 6) {
+  DriverBinding result;
+  result.images.push_back({kImage, 0x6480});
+  result.images.push_back({kImage, 0x6000});
+  result.tickEntry = 0x7FF0;
+  result.stackTop = 0xCFFF;
+  for (std::size_t i = 0; i < slotCount; ++i) {
+    result.slots.push_back({static_cast<std::uint32_t>(0xDF00 + i), 1, SlotDirection::ReadWrite});
+  }
+  return result;
+}
+
+struct Machine {
+  explicit Machine(BackendAnswers answers = {}, VmOptions options = {},
+                   VMPlatform platform = VMPlatform::GameBoy)
+      : log(std::make_shared<BackendLog>()),
+        vm(platform, RecordingVmBackend::factory(log, answers), std::move(options),
+           EngineTiming{}) {
+    log->calls.clear();
+  }
+  std::shared_ptr<BackendLog> log;
+  Vm vm;
+  ResidentDriver driver;
+};
+
+TEST(ResidentDriver, HostingLoadsTheImageThenPerformsTheInitGestureOnce) {
+  Machine machine;
+  DriverBinding declared = binding();
+  declared.init = call(0x6000, kRegA, 0);
+  machine.driver.hostDriver(machine.vm, declared);
+  EXPECT_EQ(machine.log->calls,
+            (std::vector<std::string>{"configureResidentImage(2, 0, 53247)",
+                                      "callResident(24576, [0=0 ], 16777216)"}));
+  EXPECT_TRUE(machine.driver.hosted());
+  EXPECT_EQ(machine.driver.tickEntry(), 0x7FF0U);
+}
+
+TEST(ResidentDriver, HostingWithoutAStackTopPassesZero) {
+  Machine machine;
+  DriverBinding declared = binding();
+  declared.stackTop.reset();
+  machine.driver.hostDriver(machine.vm, declared);
+  EXPECT_EQ(machine.log->calls, (std::vector<std::string>{"configureResidentImage(2, 0, 0)"}));
+}
+
+TEST(ResidentDriver, HostingRefusesAWrongIsaBeforeAKeyAndChangesNothing) {
+  VmOptions keyed;
+  keyed.key = "game";
+  DriverBinding snesBinding = binding();
+  snesBinding.snes = true;
+
+  Machine keyedMachine({}, keyed);
+  try {
+    keyedMachine.driver.hostDriver(keyedMachine.vm, snesBinding);
+    FAIL() << "accepted";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "hostDriver: the binding's ISA does not match this VM's platform");
+  }
+  try {
+    keyedMachine.driver.hostDriver(keyedMachine.vm, binding());
+    FAIL() << "accepted";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(),
+                 "hostDriver: this machine carries a key, and a key is for keeping the data a "
+                 "GAME's own cartridge holds; the image a driver runs in belongs to the platform");
+  }
+  EXPECT_FALSE(keyedMachine.driver.hosted());
+  for (const std::string& made : keyedMachine.log->calls) {
+    EXPECT_NE(made.rfind("configureResidentImage", 0), 0U) << "a refusal loads nothing";
+  }
+}
+
+TEST(ResidentDriver, TickingBeforeHostingIsRefused) {
+  Machine machine;
+  try {
+    machine.driver.tickDriver(machine.vm, {}, 70224);
+    FAIL() << "accepted";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(),
+                 "tickDriver: no driver is hosted on this VM (call hostDriver first)");
+  }
+  try {
+    machine.driver.readSlot(machine.vm, 0);
+    FAIL() << "accepted";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), "readSlot: no driver is hosted on this VM");
+  }
+}
+
+TEST(ResidentDriver, ATickWithoutGesturesLetsTheHardwareRunWhatTheEntryLeaves) {
+  BackendAnswers answers;
+  answers.callResidentResult = 1000;
+  Machine machine(answers);
+  machine.driver.hostDriver(machine.vm, binding());
+  machine.log->calls.clear();
+  EXPECT_EQ(machine.driver.tickDriver(machine.vm, {}, 70224), 1000U);
+  EXPECT_EQ(machine.log->calls,
+            (std::vector<std::string>{"callResident(32752, [], 70224)", "advanceClock(69224)"}));
+}
+
+TEST(ResidentDriver, GesturesRunInOrderBeforeTheTickEntryAndShareItsBudget) {
+  BackendAnswers answers;
+  answers.callResidentResult = 50000;
+  Machine machine(answers);
+  machine.driver.hostDriver(machine.vm, binding());
+  machine.log->calls.clear();
+  const std::vector<Gesture> gestures{
+      write(0xDFE8, 3),
+      call(0x7FF3, kRegA, 1),
+      write(0xC000, std::nullopt, 2),
+      call(0x7FF3, kRegB, 9, {{kRegB, 1}, {kRegC, 2}}),
+  };
+  // 50000 + 50000 leaves 20224 for the second call; the tick entry gets 1.
+  EXPECT_EQ(machine.driver.tickDriver(machine.vm, gestures, 70224), 150000U);
+  EXPECT_EQ(machine.log->calls,
+            (std::vector<std::string>{
+                "writeValue(57320, 3, 1)",
+                "callResident(32755, [0=1 ], 70224)",
+                "writeValue(49152, 0, 2)",                     // a write without a value writes 0
+                "callResident(32755, [2=1 3=2 2=9 ], 20224)",  // the target comes last and wins
+                "callResident(32752, [], 1)",
+            }));
+}
+
+TEST(ResidentDriver, ReadSlotReadsTheDeclaredBytesAndNamesBothNumbersWhenOutOfRange) {
+  BackendAnswers answers;
+  answers.readValueResult = 0x42;
+  Machine machine(answers);
+  DriverBinding declared = binding(6);
+  declared.slots[5] = {0xFFE4, 2, SlotDirection::WriteOnly};
+  machine.driver.hostDriver(machine.vm, declared);
+  machine.log->calls.clear();
+  EXPECT_EQ(machine.driver.readSlot(machine.vm, 5), 0x42U);
+  EXPECT_EQ(machine.log->calls, (std::vector<std::string>{"readValue(65508, 2)"}));
+  try {
+    machine.driver.readSlot(machine.vm, 6);
+    FAIL() << "accepted";
+  } catch (const std::out_of_range& error) {
+    EXPECT_STREQ(error.what(), "readSlot: slot index 6 is out of range (6 slots declared)");
+  }
+
+  // Hosting a second binding replaces the slot list.
+  machine.driver.hostDriver(machine.vm, binding(2));
+  EXPECT_THROW(machine.driver.readSlot(machine.vm, 2), std::out_of_range);
+  EXPECT_NO_THROW(machine.driver.readSlot(machine.vm, 1));
+}
+
+}  // namespace
+}  // namespace travune::vm
