@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/audio/driver_registration.hpp"
+#include "engine/audio_sink.hpp"
+#include "engine/engine_timing.hpp"
+#include "engine/vm/vm.hpp"
+
+namespace travune {
+
+enum class AudioSystemKind : std::uint32_t {
+  // Emulated sound machines; the only kind that hosts resident drivers.
+  Chiptune = 0,
+  // Decoded clips mixed without machines.
+  Pcm = 1,
+  // The backend's own audio unit as the single voice.
+  HostedAudioUnit = 3,
+};
+
+// Turns the sound of emulated machines into one stream of stereo frames for
+// an audio sink. Each voice is a machine driven by a runner on a thread of
+// its own; its frames go into a lock-free ring, a production thread mixes
+// the rings into the main ring, and the sink's callback, on the platform's
+// audio thread, takes frames from the main ring without ever waiting.
+//
+// The owner's thread talks to a hosted resident driver only through posted
+// commands (applied in posting order, each before the driver's next tick)
+// and reads its slots back through a snapshot; it never touches a voice or
+// a machine. All public operations run on the owner's thread.
+//
+// Trouble on a worker thread (a driver image that cannot be read, a driver
+// that throws) never ends the process: it is logged once through SDL's log,
+// the voice goes silent and is retired, and its published slot values read
+// as zeros from then on. The game keeps running without that sound.
+class AudioSystem {
+ public:
+  // Takes over `sink` and opens it at `sampleRate`. Only Chiptune systems
+  // exist so far: the other kinds throw std::logic_error. Throws what the
+  // backend factory or the sink throws; nothing survives a failure.
+  AudioSystem(BackendFactory backendFactory, AudioSystemKind kind, std::unique_ptr<AudioSink> sink,
+              VMPlatform platform, std::uint32_t sampleRate, EngineTiming timing);
+  // The same with a new SDL audio sink on the default playback device.
+  AudioSystem(BackendFactory backendFactory, AudioSystemKind kind, VMPlatform platform,
+              std::uint32_t sampleRate, EngineTiming timing);
+
+  // Closes the sink (no frame is handed to it afterwards), then asks the
+  // production thread and every runner to stop before it joins any of them.
+  ~AudioSystem();
+
+  AudioSystem(const AudioSystem&) = delete;
+  AudioSystem& operator=(const AudioSystem&) = delete;
+
+  // Creates the voice of a registered hosted driver with `slotCount`
+  // published values (all 0 until its first tick). The voice gets its
+  // machine on the production thread when the next command is posted or
+  // addresses it. Throws std::runtime_error for a system that is not
+  // Chiptune and for a driver already hosted here, changing nothing.
+  void hostResident(AudioId id, std::uint64_t slotCount);
+
+  // Posters: each puts one command into a 511-command ring and wakes the
+  // production thread. A full ring, an id with no hosted voice, an
+  // undeclared verb and an out-of-range slot drop the command silently.
+  void writeDriverSlot(AudioId id, std::uint32_t slotIndex, std::uint64_t value);
+  // Class 1 and 2 name the class1 and class2 verbs; any other the music verb.
+  void playDriverVerb(AudioId id, std::uint32_t verbClass, std::uint64_t argument);
+  void restartDriver(AudioId id);
+  void stopDriver(AudioId id);
+
+  // The slot values the driver last published, in declaration order; empty
+  // for an id that was never hosted here. Never blocks the driver.
+  std::vector<std::uint64_t> readDriverSlots(AudioId id) const;
+
+  struct Impl;
+  // The inner state, for the engine's own tests.
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace travune

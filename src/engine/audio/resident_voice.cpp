@@ -1,0 +1,154 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/asset_root.hpp"
+#include "engine/audio/audio_registry.hpp"
+#include "engine/audio/audio_system.hpp"
+#include "engine/audio/audio_system_impl.hpp"
+#include "engine/baked_registry.hpp"
+
+namespace travune {
+
+namespace {
+
+bool isRoutineSource(std::string_view name) {
+  return name.size() >= 4 && name.substr(name.size() - 4) == ".asm";
+}
+
+std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error("AudioSystem::host: cannot open driver image file: " + path.string());
+  }
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (in.bad()) {
+    throw std::runtime_error("AudioSystem::host: cannot read driver image file: " + path.string());
+  }
+  return bytes;
+}
+
+std::int16_t scaled(std::int16_t sample, std::uint32_t level) {
+  const std::int64_t value = (static_cast<std::int64_t>(sample) * level) >> 16;
+  return static_cast<std::int16_t>(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> AudioSystem::readDriverSlots(AudioId id) const {
+  if (id >= impl_->snapshots.size() || !impl_->snapshots[id]) {
+    return {};
+  }
+  return impl_->snapshots[id]->read();
+}
+
+AudioSystem::Impl::Voice* AudioSystem::Impl::findHostedVoice(AudioId id) {
+  const auto find = [&]() -> Voice* {
+    for (const std::unique_ptr<Voice>& voice : voices) {
+      if (voice->hosted && voice->id == id && !voice->finishing) {
+        return voice.get();
+      }
+    }
+    return nullptr;
+  };
+  if (Voice* voice = find()) {
+    return voice;
+  }
+  adoptPendingVoices();
+  return find();
+}
+
+std::vector<std::vector<std::uint8_t>> AudioSystem::Impl::loadImages(
+    const DriverRegistration& registration, vm::VmRunner& runner) {
+  std::vector<std::vector<std::uint8_t>> images;
+  images.reserve(registration.images.size());
+  for (const RegisteredImage& image : registration.images) {
+    if (image.name.empty()) {
+      images.push_back(image.bytes);
+      continue;
+    }
+    const bool routine = isRoutineSource(image.name);
+    if (image.storage != ImageStorage::Disk) {
+      const std::span<const std::uint8_t> baked =
+          routine ? bakedRoutineBytes(image.name) : embeddedAsset(image.name);
+      if (!baked.empty()) {
+        images.emplace_back(baked.begin(), baked.end());
+        continue;
+      }
+      warnEmbedFallback(routine ? "routine" : "asset", image.name);
+    }
+    std::vector<std::uint8_t> bytes = readWholeFile(assetRoot() / image.name);
+    if (routine) {
+      const std::string source(bytes.begin(), bytes.end());
+      bytes = runner.machine().backend().assembleRoutine(source).bytes;
+    }
+    images.push_back(std::move(bytes));
+  }
+  return images;
+}
+
+void AudioSystem::Impl::initResidentVoice(Voice& voice) {
+  voice.runner.reset();
+  auto runner =
+      std::make_unique<vm::VmRunner>(Vm(platform, backendFactory, VmOptions{}, engineTiming),
+                                     vm::RunnerKind::ResidentMachine, quantities.quantum, true);
+  std::vector<std::vector<std::uint8_t>> images = loadImages(voice.registration, *runner);
+
+  vm::VmRunner* machineRunner = runner.get();
+  Voice* self = &voice;
+  const std::uint32_t sampleRate = rate;
+  const std::uint32_t level = AudioLevels::instance().levelFor(voice.category);
+
+  runner->setOnStart([machineRunner, self, sampleRate, level, images = std::move(images)] {
+    const DriverRegistration& registration = self->registration;
+    DriverBinding binding;
+    binding.images.reserve(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      binding.images.push_back({images[i], registration.images[i].base});
+    }
+    binding.mapper = registration.mapper;
+    binding.tickEntry = registration.tickEntry;
+    binding.stackTop = registration.stackTop;
+    binding.slots = registration.slots;
+    binding.init = registration.init;
+    binding.snes = self->snes;
+    machineRunner->driver().hostDriver(machineRunner->machine(), binding);
+
+    SpscRing<AudioFrame>* ring = &self->ring;
+    AudioOptions output;
+    output.rate = sampleRate;
+    // A full voice ring drops the frame.
+    output.sink = [ring, level](std::int16_t left, std::int16_t right) {
+      ring->push({scaled(left, level), scaled(right, level)});
+    };
+    machineRunner->machine().audio(true, std::move(output));
+  });
+
+  // The sequence-lock writer: read the machine first, so the odd window
+  // covers only the copy.
+  runner->setAfterTick([machineRunner, self, values = std::vector<std::uint64_t>()]() mutable {
+    const std::size_t count = self->registration.slots.size();
+    values.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      values[i] = machineRunner->driver().readSlot(machineRunner->machine(), i);
+    }
+    self->snapshot->publish(values);
+  });
+
+  runner->setOnFailure([self](const std::string& message) {
+    // A dead driver must not hold the game waiting on its status byte.
+    self->snapshot->publishZeros();
+    logFailure("AudioSystem: the hosted driver " + std::to_string(self->id) +
+               " stopped and is silenced: " + message);
+  });
+
+  voice.runner = std::move(runner);
+  startRunner(voice);
+}
+
+}  // namespace travune

@@ -1,0 +1,338 @@
+#include "engine/audio/audio_system.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/asset_root.hpp"
+#include "engine/audio/audio_registry.hpp"
+#include "engine/audio/audio_system_impl.hpp"
+#include "engine/vm/game_boy_backend.hpp"
+#include "sound_driver_fixture.hpp"
+#include "support/capturing_audio_sink.hpp"
+#include "support/sdl_log_capture.hpp"
+#include "support/temp_directory.hpp"
+
+namespace travune {
+namespace {
+
+using vastrel::test::CapturedAudio;
+using vastrel::test::CapturingAudioSink;
+
+// The slots a game declares for its sound driver.
+struct SoundSlots {
+  std::optional<unsigned char> pause;
+  std::optional<unsigned char> effect;
+  std::optional<unsigned char> status;
+  std::optional<unsigned char> topOut;
+  std::optional<unsigned char> noise;
+  std::optional<unsigned char> demo;
+};
+constexpr std::uint32_t kEffectSlot = 1;
+constexpr std::size_t kStatusSlot = 2;
+constexpr std::uint32_t kNoiseSlot = 4;
+const char* const kDriverName = "assets/audio/default/sound_driver.bin";
+
+Gesture callOf(std::uint32_t entry) {
+  Gesture gesture;
+  gesture.kind = Gesture::kCall;
+  gesture.entry = entry;
+  gesture.target = vm::kRegA;
+  return gesture;
+}
+
+// The game's declaration of its driver, registered once per process.
+AudioId soundDriver() {
+  static const AudioId id = [] {
+    DriverManifest manifest;
+    manifest.parts.emplace_back(DriverImageRef{0x6480, kDriverName, ImageStorage::Disk});
+    manifest.parts.emplace_back(
+        DriverImageRef{0x6000, "src/vm/audio_boot.asm", ImageStorage::Embed});
+    manifest.tickEntry = 0x7FF0;
+    manifest.stackTop = 0xCFFF;
+    manifest.init = callOf(0x6000);
+    DriverVerbs verbs;
+    Gesture music;
+    music.kind = Gesture::kWrite;
+    music.target = 0xDFE8;
+    music.width = 1;
+    verbs.play.music = music;
+    verbs.stop = callOf(0x7FF3);
+    // A class-1 verb no machine accepts: storing 9 bytes at once.
+    Gesture broken;
+    broken.target = 0xC000;
+    broken.width = 9;
+    verbs.play.class1 = broken;
+    return registerDriver(manifest, verbs,
+                          slots(slot(&SoundSlots::pause, 0xDF7F, SlotDirection::WriteOnly),
+                                slot(&SoundSlots::effect, 0xDFE0, SlotDirection::WriteOnly),
+                                slot(&SoundSlots::status, 0xDFE9, SlotDirection::ReadOnly),
+                                slot(&SoundSlots::topOut, 0xDFF0, SlotDirection::ReadWrite),
+                                slot(&SoundSlots::noise, 0xDFF8, SlotDirection::WriteOnly),
+                                slot(&SoundSlots::demo, 0xFFE4, SlotDirection::WriteOnly)));
+  }();
+  return id;
+}
+
+// Points the asset root at a directory holding (or not) the fixture driver,
+// and puts the old root back afterwards.
+class DriverAssets {
+ public:
+  explicit DriverAssets(bool withDriver) : previous_(assetRoot()) {
+    if (withDriver) {
+      const std::filesystem::path file = directory_.path() / kDriverName;
+      std::filesystem::create_directories(file.parent_path());
+      const std::vector<std::uint8_t> image = vastrel::test::soundDriverImage();
+      std::ofstream(file, std::ios::binary)
+          .write(reinterpret_cast<const char*>(image.data()),
+                 static_cast<std::streamsize>(image.size()));
+    }
+    setAssetRoot(directory_.path());
+  }
+  ~DriverAssets() { setAssetRoot(previous_); }
+  const std::filesystem::path& path() const { return directory_.path(); }
+
+ private:
+  vastrel::test::TempDirectory directory_;
+  std::filesystem::path previous_;
+};
+
+std::unique_ptr<AudioSystem> chiptuneSystem(const std::shared_ptr<CapturedAudio>& captured,
+                                            BackendFactory factory = vm::makeGameBoyBackend) {
+  return std::make_unique<AudioSystem>(std::move(factory), AudioSystemKind::Chiptune,
+                                       std::make_unique<CapturingAudioSink>(captured),
+                                       VMPlatform::GameBoy, 48000, EngineTiming{});
+}
+
+// Polls until the condition holds; gives up (and fails) after a long while,
+// so a broken audio path fails instead of hanging.
+template <class Condition>
+bool eventually(Condition condition) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+std::uint64_t statusOf(const AudioSystem& audio) {
+  const std::vector<std::uint64_t> values = audio.readDriverSlots(soundDriver());
+  return values.size() > kStatusSlot ? values[kStatusSlot] : 0;
+}
+
+// The frequency of the loud stretch of `frames` from `from` on, by counting
+// zero crossings (with a little hysteresis) over its middle half; none when
+// the stretch is shorter than `minimum` frames.
+std::optional<double> toneFrequency(const std::vector<AudioFrame>& frames, std::size_t from,
+                                    std::size_t minimum = 4800) {
+  constexpr int kLoud = 2000;
+  std::size_t start = from;
+  while (start < frames.size() && std::abs(frames[start].left) < kLoud) ++start;
+  std::size_t end = start;
+  std::size_t quietRun = 0;
+  for (std::size_t i = start; i < frames.size() && quietRun < 480; ++i) {
+    quietRun = std::abs(frames[i].left) < kLoud ? quietRun + 1 : 0;
+    end = i;
+  }
+  if (end <= start + minimum) return std::nullopt;
+  const std::size_t length = end - start;
+  const std::size_t first = start + length / 4;
+  const std::size_t last = start + 3 * length / 4;
+  int crossings = 0;
+  int side = frames[first].left >= 0 ? 1 : -1;
+  for (std::size_t i = first; i < last; ++i) {
+    const int sample = frames[i].left;
+    if (side > 0 && sample < -kLoud / 2) {
+      side = -1;
+      ++crossings;
+    } else if (side < 0 && sample > kLoud / 2) {
+      side = 1;
+      ++crossings;
+    }
+  }
+  return crossings / 2.0 / (static_cast<double>(last - first) / 48000.0);
+}
+
+TEST(AudioSystem, DerivesItsQuantitiesFromTheRateAndTheMachineClock) {
+  const AudioQuantities gameBoy = AudioQuantities::derive(
+      48000, vm::BackendTiming{4194304, 1, 70224}, AudioSystemKind::Chiptune);
+  EXPECT_EQ(gameBoy.fillTarget, 2400U);
+  EXPECT_EQ(gameBoy.lowWater, 1200U);
+  EXPECT_EQ(gameBoy.silenceLimit, 12000U);
+  EXPECT_EQ(gameBoy.fadeFrames, 384U);
+  EXPECT_EQ(gameBoy.quantum, 70224U);
+  EXPECT_EQ(gameBoy.framesPerTick, 803U);
+  EXPECT_EQ(gameBoy.mainRingFrames, 16384U);
+  EXPECT_EQ(gameBoy.voiceRingFrames, 4096U);
+
+  const AudioQuantities untimed =
+      AudioQuantities::derive(48000, std::nullopt, AudioSystemKind::Chiptune);
+  EXPECT_EQ(untimed.quantum, 0U);
+  EXPECT_EQ(untimed.framesPerTick, 1U);
+  EXPECT_EQ(untimed.voiceRingFrames, 4096U);
+}
+
+TEST(AudioSystem, LearnsTheGameBoyTimingFromItsBackend) {
+  auto captured = std::make_shared<CapturedAudio>();
+  auto audio = chiptuneSystem(captured);
+  EXPECT_EQ(audio->impl().quantities.quantum, 70224U);
+  EXPECT_EQ(audio->impl().quantities.framesPerTick, 803U);
+  EXPECT_EQ(captured->rate, 48000U);
+  EXPECT_EQ(captured->channels, 2U);
+}
+
+TEST(AudioSystem, RefusesTheKindsThatAreNotBuiltYet) {
+  for (AudioSystemKind kind : {AudioSystemKind::Pcm, AudioSystemKind::HostedAudioUnit}) {
+    auto captured = std::make_shared<CapturedAudio>();
+    EXPECT_THROW(
+        AudioSystem(vm::makeGameBoyBackend, kind, std::make_unique<CapturingAudioSink>(captured),
+                    VMPlatform::GameBoy, 48000, EngineTiming{}),
+        std::logic_error);
+    EXPECT_EQ(captured->opens, 0) << "nothing was opened";
+  }
+}
+
+TEST(AudioSystem, WithoutVoicesEveryPullComesBackEmpty) {
+  auto captured = std::make_shared<CapturedAudio>();
+  auto audio = chiptuneSystem(captured, {});
+  std::array<AudioFrame, 64> frames{};
+  EXPECT_EQ(audio->impl().wire(frames), 0U);
+  EXPECT_TRUE(audio->readDriverSlots(soundDriver()).empty());
+  EXPECT_TRUE(audio->readDriverSlots(100000).empty());
+}
+
+TEST(AudioSystem, HostingTwiceOrAnUnknownIdIsRefused) {
+  DriverAssets assets(true);
+  auto captured = std::make_shared<CapturedAudio>();
+  auto audio = chiptuneSystem(captured);
+  audio->hostResident(soundDriver(), 6);
+  EXPECT_EQ(audio->readDriverSlots(soundDriver()), std::vector<std::uint64_t>(6, 0));
+  try {
+    audio->hostResident(soundDriver(), 6);
+    FAIL() << "accepted";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(),
+                 "AudioSystem::host: this driver is already hosted on this system (one resident "
+                 "machine per registration per system)");
+  }
+  EXPECT_THROW(audio->hostResident(static_cast<AudioId>(AudioRegistry::instance().size()), 1),
+               std::invalid_argument);
+}
+
+// The whole road: hosting, verbs and slot writes through the command ring,
+// the driver on its own runner, the mix, and the sink's pull at 48 kHz.
+TEST(AudioSystem, PlaysTheHostedDriversToneAndPublishesItsStatus) {
+  DriverAssets assets(true);
+  auto captured = std::make_shared<CapturedAudio>();
+  auto audio = chiptuneSystem(captured);
+  const AudioId id = soundDriver();
+
+  audio->hostResident(id, 6);
+  EXPECT_EQ(audio->readDriverSlots(id), std::vector<std::uint64_t>(6, 0));
+
+  // The next command adopts the voice; the music verb writes 3 to $DFE8.
+  audio->writeDriverSlot(id, kNoiseSlot, 5);
+  audio->playDriverVerb(id, 0, 3);
+  ASSERT_TRUE(eventually([&] { return statusOf(*audio) == 1; })) << "the status byte rises";
+  ASSERT_TRUE(eventually([&] { return statusOf(*audio) == 0; })) << "and falls when the tune ends";
+  EXPECT_EQ(audio->readDriverSlots(id)[kNoiseSlot], 0U) << "the driver took the noise request";
+
+  const std::vector<AudioFrame> tune = captured->snapshot();
+  const std::optional<double> hz = toneFrequency(tune, 0);
+  ASSERT_TRUE(hz.has_value()) << "the tune is in the stream";
+  EXPECT_NEAR(*hz, vastrel::test::kTuneHz, vastrel::test::kTuneHz * 0.02);
+
+  // A slot write: the effect byte gives a short blip at 1024 Hz. The stream
+  // runs up to 50 ms behind the driver, so let the tune's tail pass first.
+  const std::size_t tuneEnd = captured->size();
+  ASSERT_TRUE(eventually([&] { return captured->size() > tuneEnd + 9600; }));
+  const std::size_t beforeBlip = captured->size();
+  audio->writeDriverSlot(id, kEffectSlot, 1);
+  ASSERT_TRUE(eventually([&] { return captured->size() > beforeBlip + 48000; }));
+  const std::optional<double> blip = toneFrequency(captured->snapshot(), beforeBlip, 1200);
+  ASSERT_TRUE(blip.has_value());
+  EXPECT_NEAR(*blip, 1024.0, 1024.0 * 0.03);
+
+  // Stop cuts the tune short; restart and play start it again.
+  audio->playDriverVerb(id, 7, 1);  // any class but 1 and 2 is the music verb
+  ASSERT_TRUE(eventually([&] { return statusOf(*audio) == 1; }));
+  audio->stopDriver(id);
+  ASSERT_TRUE(eventually([&] { return statusOf(*audio) == 0; }));
+  audio->restartDriver(id);
+  audio->playDriverVerb(id, 0, 2);
+  ASSERT_TRUE(eventually([&] { return statusOf(*audio) == 1; }));
+
+  audio.reset();
+  EXPECT_EQ(captured->closes, 1);
+  EXPECT_EQ(captured->pullsWhileClosed.load(), 0U);
+}
+
+TEST(AudioSystem, AMissingDriverImageIsLoggedAndTheRestKeepsRunning) {
+  DriverAssets assets(false);
+  vastrel::test::SdlLogCapture log;
+  auto captured = std::make_shared<CapturedAudio>();
+  auto audio = chiptuneSystem(captured);
+  const AudioId id = soundDriver();
+  audio->hostResident(id, 6);
+  audio->playDriverVerb(id, 0, 3);
+  const std::string expected = "travune: AudioSystem: the hosted driver " + std::to_string(id) +
+                               " cannot play and stays silent: AudioSystem::host: cannot open "
+                               "driver image file: " +
+                               (assets.path() / kDriverName).string();
+  ASSERT_TRUE(eventually([&] { return !log.entries().empty(); }));
+  audio->playDriverVerb(id, 0, 3);
+  audio->writeDriverSlot(id, kEffectSlot, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(audio->readDriverSlots(id), std::vector<std::uint64_t>(6, 0));
+  audio.reset();
+  std::vector<std::string> messages;
+  for (const auto& entry : log.entries()) messages.push_back(entry.message);
+  EXPECT_EQ(messages, std::vector<std::string>{expected}) << "logged once";
+}
+
+TEST(AudioSystem, ADriverThatFailsIsSilencedRetiredAndReadsAsZeros) {
+  DriverAssets assets(true);
+  vastrel::test::SdlLogCapture log;
+  auto captured = std::make_shared<CapturedAudio>();
+  auto audio = chiptuneSystem(captured);
+  const AudioId id = soundDriver();
+  audio->hostResident(id, 6);
+  audio->playDriverVerb(id, 0, 3);
+  ASSERT_TRUE(eventually([&] { return statusOf(*audio) == 1; }));
+
+  audio->playDriverVerb(id, 1, 0);  // the broken verb fails inside the driver's tick
+  ASSERT_TRUE(eventually([&] { return !log.entries().empty(); }));
+  EXPECT_EQ(audio->readDriverSlots(id), std::vector<std::uint64_t>(6, 0))
+      << "a dead driver's status does not hold the game";
+  const std::string message = log.entries().front().message;
+  EXPECT_EQ(message.rfind("travune: AudioSystem: the hosted driver " + std::to_string(id) +
+                              " stopped and is silenced: writeValue",
+                          0),
+            0U)
+      << message;
+
+  // Commands for the retired voice are dropped; the stream goes quiet.
+  audio->playDriverVerb(id, 0, 3);
+  const std::size_t later = captured->size();
+  ASSERT_TRUE(eventually([&] { return audio->impl().active.load() == false; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::vector<AudioFrame> frames = captured->snapshot();
+  for (std::size_t i = later + 4096; i < frames.size(); ++i) {
+    ASSERT_EQ(frames[i], AudioFrame{}) << i;
+  }
+  EXPECT_EQ(statusOf(*audio), 0U);
+  audio.reset();
+  EXPECT_EQ(log.entries().size(), 1U) << "logged once";
+}
+
+}  // namespace
+}  // namespace travune
