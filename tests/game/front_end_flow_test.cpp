@@ -283,5 +283,22 @@ TEST_F(GameChoices, AGameOverWithATopScoreIsNamedAndSavedOnce) {
   EXPECT_EQ(scoreSaves, 1u);
 }
 
+TEST_F(FrontEndFlow, StartOnAnyFrameOfADemoLeavesThePieceGeneratorAlone) {
+  until(states::kGameStart, 5000);
+  std::vector<std::unique_ptr<GameContext>> frames;
+  while (ctx().state != states::kTitleSetup) {
+    if (ctx().state == states::kPlay) frames.push_back(std::make_unique<GameContext>(ctx()));
+    game.step();
+  }
+  ASSERT_GT(frames.size(), 1000u);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    ctx() = *frames[i];
+    game.step(in::kStart);
+    ASSERT_EQ(ctx().state, states::kTitleSetup) << "frame " << i;
+    game.step(0);
+  }
+  EXPECT_EQ(game.pieces.calls(), 0u);
+}
+
 }  // namespace
 }  // namespace vastrel::systems
