@@ -3,19 +3,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/vm/vm_impl.hpp"
+
 namespace travune {
-
-struct Vm::Impl {
-  Impl(VMPlatform platform, EngineTiming timing) : platform(platform), timing(timing) {}
-
-  VMPlatform platform;
-  EngineTiming timing;
-  std::unique_ptr<vm::VmBackend> backend;
-  bool audioOn = false;
-  std::uint32_t audioRate = 48000;
-  std::function<void(std::int16_t, std::int16_t)> sampleSink;
-  std::string key;
-};
 
 namespace {
 

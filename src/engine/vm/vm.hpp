@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -7,9 +8,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/engine_timing.hpp"
+#include "engine/vm/routine.hpp"
 #include "engine/vm/vm_backend.hpp"
 
 namespace travune {
@@ -72,6 +75,33 @@ class Vm {
   void audio(bool enabled, AudioOptions options);
   std::uint16_t sampleAt(std::uint8_t channel);
 
+  // ---- Routines ----
+
+  // Loads a routine by name and installs it; returns its routine index.
+  // Unless the storage policy says disk, the baked bytes of the name are
+  // used when there are any; otherwise (after a one-time warning for an
+  // Embed name) the source at the asset root joined with the name is
+  // assembled. Nothing is cached: loading a name twice installs two rows.
+  std::uint64_t loadRoutine(std::string_view name, const RoutineBinding& binding,
+                            std::optional<std::uint8_t> storagePolicy, std::uint32_t returnWidth,
+                            std::span<const std::uint32_t> argumentWidths, std::uint32_t routing);
+  // Checks the binding against the signature and the machine, places the
+  // bytes (at `origin` when given) and appends a row; returns its index. A
+  // refusal leaves the table and guest memory unchanged.
+  std::uint64_t installRoutine(std::span<const std::uint8_t> bytes, const RoutineBinding& binding,
+                               std::span<const std::uint32_t> argumentWidths,
+                               std::uint32_t returnWidth, std::uint32_t routing,
+                               std::optional<std::uint32_t> origin);
+  // The bytes of a routine source assembled by the backend.
+  std::vector<std::uint8_t> assemble(std::string_view source);
+  // Calls installed routine `index` with one value per input; returns the
+  // result (0 for a routine without output). Trusts the index and the
+  // argument count, as the typed handle guarantees them.
+  std::uint64_t invoke(std::uint64_t index, std::span<const CallValue> arguments);
+  // Row `index` of the routine table.
+  const ResolvedRoutine& routine(std::uint64_t index) const;
+  std::uint64_t routineCount() const;
+
   // Entry `index` of a place, and its replacement; the backend refuses a
   // wrong byte count, an index past the entries and unreachable memory.
   std::vector<std::uint8_t> read(const vm::Place& place, std::uint32_t index);
@@ -85,6 +115,44 @@ class Vm {
   explicit Vm(std::unique_ptr<Impl> impl);
 
   std::unique_ptr<Impl> impl_;
+};
+
+template <class Signature>
+class Routine;
+
+// A typed handle of an installed routine: the machine (not owned; it must
+// outlive the handle) and the routine index. Calling it invokes the routine
+// with its arguments at their own widths and returns the result cut to R.
+template <class R, class... Args>
+class Routine<R(Args...)> {
+ public:
+  // Bytes of the result (0 for void) and of each argument.
+  static constexpr std::uint32_t kReturnWidth = std::is_void_v<R> ? 0 : sizeof(R);
+  static constexpr std::array<std::uint32_t, sizeof...(Args)> kArgumentWidths{sizeof(Args)...};
+
+  Routine() = default;
+  Routine(Vm& machine, std::uint64_t index) : machine_(&machine), index_(index) {}
+
+  // Loads a routine by name for this signature (routing 1).
+  static Routine load(Vm& machine, std::string_view name, const RoutineBinding& binding,
+                      std::optional<std::uint8_t> storagePolicy = kStorageEmbed) {
+    return Routine(machine, machine.loadRoutine(name, binding, storagePolicy, kReturnWidth,
+                                                kArgumentWidths, kSingleInstanceRouting));
+  }
+
+  R operator()(Args... args) const {
+    const std::array<CallValue, sizeof...(Args)> values{
+        CallValue{static_cast<std::uint64_t>(args), static_cast<std::uint32_t>(sizeof(Args))}...};
+    [[maybe_unused]] const std::uint64_t result = machine_->invoke(index_, values);
+    if constexpr (!std::is_void_v<R>) return static_cast<R>(result);
+  }
+
+  Vm* machine() const { return machine_; }
+  std::uint64_t index() const { return index_; }
+
+ private:
+  Vm* machine_ = nullptr;
+  std::uint64_t index_ = 0;
 };
 
 }  // namespace travune
