@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +26,14 @@ constexpr std::size_t kStateHeaderSize = 16;
 
 void putU64(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Two ticks per machine cycle; a request beyond what a u64 of ticks holds is
+// as good as forever.
+std::uint64_t ticksOf(std::uint64_t cycles) {
+  return cycles > std::numeric_limits<std::uint64_t>::max() / 2
+             ? std::numeric_limits<std::uint64_t>::max()
+             : cycles * 2;
 }
 
 std::uint64_t getU64(std::span<const std::uint8_t> in, std::size_t at) {
@@ -66,7 +75,7 @@ void GameBoyBackend::runParked(std::uint64_t jumps) {
 }
 
 void GameBoyBackend::advanceClock(std::uint64_t cycles) {
-  const std::uint64_t want = 2 * cycles;
+  const std::uint64_t want = ticksOf(cycles);
   if (timeBank_ >= want) {
     timeBank_ -= want;
     return;
@@ -79,7 +88,7 @@ void GameBoyBackend::advanceClock(std::uint64_t cycles) {
 }
 
 std::uint64_t GameBoyBackend::runFor(std::uint64_t cycles) {
-  const std::uint64_t want = 2 * cycles;
+  const std::uint64_t want = ticksOf(cycles);
   if (timeBank_ >= want) {
     timeBank_ -= want;
     return cycles;
@@ -215,8 +224,7 @@ std::uint64_t GameBoyBackend::callResident(std::uint16_t entry,
   bridge_->writeUnwatched(static_cast<std::uint16_t>(residentStackTop_ + 1), 0xFF);
   EngineCallScope call(engineCallDepth_);
   ParkingBytes parking(*bridge_);
-  const std::uint64_t budgetTicks = cycleBudget > UINT64_MAX / 2 ? UINT64_MAX : cycleBudget * 2;
-  return bridge_->runResident(kLanding, budgetTicks) / 2;
+  return bridge_->runResident(kLanding, ticksOf(cycleBudget)) / 2;
 }
 
 // ---- A game's own cartridge ---------------------------------------------------------
