@@ -11,6 +11,9 @@
 
 namespace travune {
 
+template <class S>
+class HostedDriver;
+
 enum class AudioSystemKind : std::uint32_t {
   // Emulated sound machines; the only kind that hosts resident drivers.
   Chiptune = 0,
@@ -52,6 +55,12 @@ class AudioSystem {
 
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
+
+  // Hosts the registered driver `id` and returns the handle typed by its
+  // slot record (in hosted_driver.hpp). Throws std::invalid_argument when the
+  // id is not a hosted-driver registration, else what hostResident throws.
+  template <class S>
+  HostedDriver<S> host(AudioId id);
 
   // Creates the voice of a registered hosted driver with `slotCount`
   // published values (all 0 until its first tick). The voice gets its

@@ -15,6 +15,7 @@
 #include "engine/asset_root.hpp"
 #include "engine/audio/audio_registry.hpp"
 #include "engine/audio/audio_system_impl.hpp"
+#include "engine/audio/hosted_driver.hpp"
 #include "engine/vm/game_boy_backend.hpp"
 #include "sound_driver_fixture.hpp"
 #include "support/capturing_audio_sink.hpp"
@@ -274,6 +275,39 @@ TEST(AudioSystem, PlaysTheHostedDriversToneAndPublishesItsStatus) {
   audio.reset();
   EXPECT_EQ(captured->closes, 1);
   EXPECT_EQ(captured->pullsWhileClosed.load(), 0U);
+}
+
+TEST(AudioSystem, AHostedDriverHandleWritesEngagedSlotsAndReadsBackPublishedOnes) {
+  DriverAssets assets(true);
+  auto captured = std::make_shared<CapturedAudio>();
+  auto audio = chiptuneSystem(captured);
+  HostedDriver<SoundSlots> driver = audio->host<SoundSlots>(soundDriver());
+  EXPECT_EQ(driver.readBack().status, 0) << "published zeros before the first tick";
+
+  SoundSlots readOnly;
+  readOnly.effect = 1;
+  readOnly.status = 1;
+  try {
+    driver.slots(readOnly);
+    FAIL() << "accepted";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), "HostedDriver::slots: a Read-only slot cannot be written");
+  }
+
+  driver.restart();
+  driver.playMusic(3);
+  SoundSlots requests;
+  requests.effect = 1;
+  driver.slots(requests);
+  ASSERT_TRUE(eventually([&] { return driver.readBack().status == 1; }));
+  const SoundSlots back = driver.readBack();
+  EXPECT_FALSE(back.effect.has_value()) << "write-only slots are not read back";
+  EXPECT_EQ(back.topOut, 0) << "read-write slots are";
+  driver.stop();
+  ASSERT_TRUE(eventually([&] { return driver.readBack().status == 0; }));
+
+  EXPECT_THROW(audio->host<SoundSlots>(static_cast<AudioId>(AudioRegistry::instance().size())),
+               std::invalid_argument);
 }
 
 TEST(AudioSystem, AMissingDriverImageIsLoggedAndTheRestKeepsRunning) {
