@@ -1,5 +1,7 @@
 #include "engine/audio/audio_system.hpp"
 
+#include <SDL3/SDL_hints.h>
+#include <SDL3/SDL_init.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -308,6 +310,24 @@ TEST(AudioSystem, AHostedDriverHandleWritesEngagedSlotsAndReadsBackPublishedOnes
 
   EXPECT_THROW(audio->host<SoundSlots>(static_cast<AudioId>(AudioRegistry::instance().size())),
                std::invalid_argument);
+}
+
+// The same road through the real SDL sink, on SDL's dummy device (which
+// consumes sound in real time without a sound card).
+TEST(AudioSystem, PlaysThroughTheSdlSinkOnTheDummyDevice) {
+  SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "dummy", SDL_HINT_OVERRIDE);
+  ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_AUDIO)) << SDL_GetError();
+  {
+    DriverAssets assets(true);
+    AudioSystem audio(vm::makeGameBoyBackend, AudioSystemKind::Chiptune, VMPlatform::GameBoy, 48000,
+                      EngineTiming{});
+    audio.hostResident(soundDriver(), 6);
+    audio.playDriverVerb(soundDriver(), 0, 3);
+    ASSERT_TRUE(eventually([&] { return statusOf(audio) == 1; }));
+    audio.stopDriver(soundDriver());
+    ASSERT_TRUE(eventually([&] { return statusOf(audio) == 0; }));
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 TEST(AudioSystem, AMissingDriverImageIsLoggedAndTheRestKeepsRunning) {
