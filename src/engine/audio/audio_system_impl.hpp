@@ -6,12 +6,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "engine/audio/audio_command.hpp"
@@ -38,6 +40,17 @@ struct AudioQuantities {
                                 AudioSystemKind kind);
 };
 
+// A write of bytes into a voice's machine at a place (the place's address;
+// the bytes are one entry).
+struct VoiceMemoryWrite {
+  std::uint32_t place = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// A request queued for a voice's own runner thread, which applies it at the
+// top of its next pass.
+using PendingVoiceCommand = std::variant<VoiceMemoryWrite, Gesture>;
+
 struct AudioSystem::Impl {
   struct Voice {
     Voice(AudioId voiceId, std::uint32_t voiceCategory, std::size_t ringFrames)
@@ -60,6 +73,8 @@ struct AudioSystem::Impl {
     DriverRegistration registration;
     bool snes = false;
     std::shared_ptr<DriverSnapshot> snapshot;
+    // Guarded by the system's voiceCommandMutex.
+    std::deque<PendingVoiceCommand> pendingCommands;
     // Last, so it is destroyed first: its thread is joined and its machine,
     // whose sample sink writes into `ring`, destroyed before anything else.
     std::unique_ptr<vm::VmRunner> runner;
@@ -94,6 +109,14 @@ struct AudioSystem::Impl {
   std::vector<std::vector<std::uint8_t>> loadImages(const DriverRegistration& registration,
                                                     vm::VmRunner& runner);
 
+  // Queue a request for a voice's runner thread and wake it. Any thread.
+  void queueVoiceWrite(Voice& voice, std::uint32_t place, std::vector<std::uint8_t> bytes);
+  void queueVoiceGesture(Voice& voice, const Gesture& gesture);
+  // The per-pass hook, on the voice's runner thread: applies the queued
+  // requests in order. Gestures that the runner's full ring cannot take stay
+  // queued, in order and ahead of newer requests, for the next pass.
+  void drainVoiceCommands(Voice& voice);
+
   // Logs a contained failure once, through SDL's log.
   static void logFailure(const std::string& message);
 
@@ -111,6 +134,7 @@ struct AudioSystem::Impl {
   AudioQuantities quantities;
   SpscRing<AudioFrame> mainRing;
 
+  std::mutex voiceCommandMutex;
   std::vector<std::unique_ptr<Voice>> voices;
   std::vector<std::unique_ptr<Voice>> retired;
   std::mutex pendingMutex;

@@ -129,6 +129,8 @@ void AudioSystem::Impl::initResidentVoice(Voice& voice) {
     machineRunner->machine().audio(true, std::move(output));
   });
 
+  runner->setOnIteration([this, self] { drainVoiceCommands(*self); });
+
   // The sequence-lock writer: read the machine first, so the odd window
   // covers only the copy.
   runner->setAfterTick([machineRunner, self, values = std::vector<std::uint64_t>()]() mutable {
@@ -149,6 +151,53 @@ void AudioSystem::Impl::initResidentVoice(Voice& voice) {
 
   voice.runner = std::move(runner);
   startRunner(voice);
+}
+
+void AudioSystem::Impl::queueVoiceWrite(Voice& voice, std::uint32_t place,
+                                        std::vector<std::uint8_t> bytes) {
+  {
+    const std::lock_guard guard(voiceCommandMutex);
+    voice.pendingCommands.emplace_back(VoiceMemoryWrite{place, std::move(bytes)});
+  }
+  if (voice.runner) {
+    voice.runner->wake();
+  }
+}
+
+void AudioSystem::Impl::queueVoiceGesture(Voice& voice, const Gesture& gesture) {
+  {
+    const std::lock_guard guard(voiceCommandMutex);
+    voice.pendingCommands.emplace_back(gesture);
+  }
+  if (voice.runner) {
+    voice.runner->wake();
+  }
+}
+
+void AudioSystem::Impl::drainVoiceCommands(Voice& voice) {
+  std::deque<PendingVoiceCommand> taken;
+  {
+    const std::lock_guard guard(voiceCommandMutex);
+    if (voice.pendingCommands.empty()) {
+      return;
+    }
+    taken.swap(voice.pendingCommands);
+  }
+  // The machine is touched only with the mutex released.
+  while (!taken.empty()) {
+    PendingVoiceCommand& next = taken.front();
+    if (auto* write = std::get_if<VoiceMemoryWrite>(&next)) {
+      const vm::Place place{write->place, static_cast<std::uint32_t>(write->bytes.size()), 1};
+      voice.runner->machine().write(place, write->bytes, 0);
+    } else if (!voice.runner->enqueue(std::get<Gesture>(next))) {
+      const std::lock_guard guard(voiceCommandMutex);
+      voice.pendingCommands.insert(voice.pendingCommands.begin(),
+                                   std::make_move_iterator(taken.begin()),
+                                   std::make_move_iterator(taken.end()));
+      return;
+    }
+    taken.pop_front();
+  }
 }
 
 }  // namespace travune
