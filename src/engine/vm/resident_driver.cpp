@@ -83,6 +83,19 @@ std::uint64_t ResidentDriver::tickDriver(Vm& machine, std::span<const Gesture> g
   return used;
 }
 
+void ResidentDriver::startDriver(Vm& machine, const Vm* routineMachine,
+                                 std::uint64_t routineIndex) {
+  if (routineMachine != &machine) {
+    throw std::invalid_argument("startDriver: the routine was not registered on this Vm");
+  }
+  const ResolvedRoutine& routine = machine.routine(routineIndex);
+  if (routine.throttle != Throttle::HardwareSpeed) {
+    throw std::invalid_argument(
+        "startDriver: only a Throttle::HardwareSpeed routine can be driven as an audio driver");
+  }
+  machine.backend().startAt(static_cast<std::uint16_t>(routine.entryWord));
+}
+
 std::uint64_t ResidentDriver::readSlot(Vm& machine, std::uint64_t index) const {
   if (!hosted_) {
     throw std::logic_error("readSlot: no driver is hosted on this VM");

@@ -43,6 +43,17 @@ class ResidentDriver {
   // index past the slots.
   std::uint64_t readSlot(Vm& machine, std::uint64_t index) const;
 
+  // Points the machine's CPU at installed routine `routineIndex` of
+  // `routineMachine`, a routine that never returns; from then on the machine
+  // is run with Vm::runFor. Throws std::invalid_argument when the routine
+  // belongs to another machine or is not driven at hardware speed.
+  static void startDriver(Vm& machine, const Vm* routineMachine, std::uint64_t routineIndex);
+
+  template <class Signature>
+  static void startDriver(Vm& machine, const Routine<Signature>& routine) {
+    startDriver(machine, routine.machine(), routine.index());
+  }
+
   bool hosted() const { return hosted_; }
   std::uint32_t tickEntry() const { return tickEntry_; }
   const std::vector<SlotDecl>& slots() const { return slots_; }

@@ -186,5 +186,40 @@ TEST(ResidentDriver, ReadSlotReadsTheDeclaredBytesAndNamesBothNumbersWhenOutOfRa
   EXPECT_NO_THROW(machine.driver.readSlot(machine.vm, 1));
 }
 
+TEST(ResidentDriver, StartsOnlyItsOwnHardwareSpeedRoutines) {
+  Machine machine;
+  Machine other;
+  const std::array<std::uint8_t, 2> loop{0x18, 0xFE};  // jr -2
+  RoutineBinding driven;
+  driven.throttle = Throttle::HardwareSpeed;
+  const std::uint64_t drivenIndex =
+      machine.vm.installRoutine(loop, driven, {}, 0, kSingleInstanceRouting, 0x0180);
+  const std::uint64_t calledIndex =
+      machine.vm.installRoutine(loop, RoutineBinding{}, {}, 0, kSingleInstanceRouting, 0x0190);
+  machine.log->calls.clear();
+
+  ResidentDriver::startDriver(machine.vm, Routine<void()>(machine.vm, drivenIndex));
+  EXPECT_EQ(machine.log->calls, (std::vector<std::string>{"startAt(384)"}));
+
+  const struct {
+    const char* name;
+    Routine<void()> routine;
+    const char* message;
+  } refusals[] = {
+      {"another machine's routine", Routine<void()>(other.vm, drivenIndex),
+       "startDriver: the routine was not registered on this Vm"},
+      {"a routine that returns", Routine<void()>(machine.vm, calledIndex),
+       "startDriver: only a Throttle::HardwareSpeed routine can be driven as an audio driver"},
+  };
+  for (const auto& refusal : refusals) {
+    try {
+      ResidentDriver::startDriver(machine.vm, refusal.routine);
+      ADD_FAILURE() << refusal.name << " accepted";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_STREQ(error.what(), refusal.message) << refusal.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace travune::vm
