@@ -370,6 +370,45 @@ TEST(MachineTime, ABankedSurplusIsSpentBeforeRunning) {
   EXPECT_EQ(backend.bridge().clockCycles(), start);
 }
 
+// ---- Sound, video and joypad ----------------------------------------------------------
+
+TEST(MachineOutput, FramesSamplesAndKeysReachTheirEnds) {
+  GameBoyBackend backend(false);
+  backend.hostCartridge(cartridge(0, 0));
+  backend.bootHostedRom();  // the LCD is on after boot
+  int frames = 0;
+  backend.setFrameSink([&](std::span<const std::uint8_t> pixels, int width, int height,
+                           RasterPixelFormat format, FrameField field) {
+    ++frames;
+    EXPECT_EQ(pixels.size(), static_cast<std::size_t>(width) * height * 4);
+    EXPECT_EQ(format, RasterPixelFormat::Rgba8);
+    EXPECT_EQ(field, FrameField::Whole);
+  });
+  std::size_t samples = 0;
+  backend.setAudioOutput(32768, [&](std::int16_t, std::int16_t) { ++samples; });
+  backend.runFor(2 * 70224);
+  EXPECT_EQ(frames, 0);  // video is off until it is switched on
+  backend.setVideoEnabled(true);
+  backend.runFor(3 * 70224);
+  EXPECT_GE(frames, 2);
+  // Sound runs on in advanceClock too: 5 frames' worth of samples by now.
+  backend.advanceClock(70224);
+  EXPECT_NEAR(static_cast<double>(samples), 6 * 70224.0 * 32768 / 4194304, 64);
+  backend.setAudioOutput(32768, {});
+  const std::size_t heard = samples;
+  backend.runFor(70224);
+  EXPECT_EQ(samples, heard);
+
+  // Right pressed: the direction lines read it as a low bit 0.
+  backend.setButtons(0x01);
+  test::loadProgram(backend, 0xC000, "ld a,$20\n ldh [rp1],a\n ldh a,[rp1]\n ret");
+  test::callRoutine(backend, 0xC000);
+  EXPECT_EQ(backend.readRegister(kRegA) & 0x0F, 0x0Eu);
+  backend.setButtons(0x00);
+  test::callRoutine(backend, 0xC000);
+  EXPECT_EQ(backend.readRegister(kRegA) & 0x0F, 0x0Fu);
+}
+
 // ---- Battery save data --------------------------------------------------------------------
 
 TEST(SaveData, OnlyAHostedCartridgeKeepsData) {
