@@ -21,14 +21,23 @@ bool isRoutineSource(std::string_view name) {
 }
 
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::error_code error;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(path, error)) {
+    in.open(path, std::ios::binary);
+  }
+  if (!in.is_open()) {
     throw std::runtime_error("AudioSystem::host: cannot open driver image file: " + path.string());
   }
   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                   std::istreambuf_iterator<char>()};
   if (in.bad()) {
     throw std::runtime_error("AudioSystem::host: cannot read driver image file: " + path.string());
+  }
+  // Nothing to run: a driver placed from no bytes would execute whatever
+  // the blank image holds.
+  if (bytes.empty()) {
+    throw std::runtime_error("AudioSystem::host: the driver image file is empty: " + path.string());
   }
   return bytes;
 }

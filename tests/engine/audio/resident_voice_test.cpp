@@ -82,6 +82,26 @@ TEST_F(ResidentVoiceTest, ADiskImageNeverConsultsTheRegistriesAndAMissingOneName
   EXPECT_TRUE(logged().empty());
 }
 
+TEST_F(ResidentVoiceTest, ADirectoryOrAnEmptyFileIsNoDriverImage) {
+  std::filesystem::create_directories(assets_.path() / "sounds/folder.bin");
+  writeAsset("sounds/empty.bin", "");
+  const struct {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"sounds/folder.bin", "AudioSystem::host: cannot open driver image file: "},
+      {"sounds/empty.bin", "AudioSystem::host: the driver image file is empty: "},
+  };
+  for (const auto& c : cases) {
+    try {
+      load({0x6480, {}, c.name, ImageStorage::Disk});
+      ADD_FAILURE() << c.name << " accepted";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message + (assets_.path() / c.name).string());
+    }
+  }
+}
+
 TEST_F(ResidentVoiceTest, OnlyALowerCaseAsmNameIsAssembled) {
   writeAsset("sounds/raw.ASM", "ld a,$12");
   EXPECT_EQ(load({0x6000, {}, "sounds/raw.ASM", ImageStorage::Disk}),
