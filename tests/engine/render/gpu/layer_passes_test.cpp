@@ -226,6 +226,49 @@ TEST_F(LayerPassTest, SpritesDrawOverTheTilesWithTheirFlipsAndTurns) {
   }
 }
 
+TEST_F(LayerPassTest, TransformedLayersAndSpritesShowWholeLogicalPixelsWhenSnapped) {
+  // Transposing content: target pixel (x, y) shows content pixel (y, x).
+  const Mat3 transpose{0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  std::vector<Sprite> sprites{cellSprite("s", 4, 4, 1, palettes_[1])};
+  sprites[0].transform = transpose;
+  Frame frame;
+  Layer tiles = tileLayer(0, 0, 0);
+  tiles.transform = transpose;
+  frame.layers.push_back(tiles);
+  Layer layer;
+  layer.key = "sprites";
+  layer.z = 1;
+  layer.content = SpriteSpan{sprites};
+  frame.layers.push_back(layer);
+  const std::int32_t scale = 3;
+  const test::TargetPixels pixels = draw(frame, scale);
+  int mismatches = 0;
+  for (std::int32_t y = 0; y < kHeight * scale && mismatches < 5; ++y) {
+    for (std::int32_t x = 0; x < kWidth * scale && mismatches < 5; ++x) {
+      const std::int32_t lx = x / scale;
+      const std::int32_t ly = y / scale;
+      Rgba expected = kBlack;
+      if (ly < kWidth && lx < kHeight) {
+        expected = expectedTile(cells_, 2, 2, 0, 0, 0, ly, lx).value_or(kBlack);
+      }
+      const std::int32_t tx = lx - 4;
+      const std::int32_t ty = ly - 4;
+      if (tx >= 0 && tx < 8 && ty >= 0 && ty < 8) {
+        const std::uint8_t index = sheetIndex(8 + ty, tx);
+        if (index != kMaskedIndex && index != kClearEntryIndex) {
+          expected = asRgba(paletteColour(1, index));
+        }
+      }
+      const Rgba& actual = pixels.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+      if (actual != expected) {
+        ++mismatches;
+        ADD_FAILURE() << "output pixel (" << x << ", " << y << ") is " << test::describe(actual)
+                      << ", expected " << test::describe(expected);
+      }
+    }
+  }
+}
+
 TEST_F(LayerPassTest, FortySpritesDrawInOneCallAndAreNotUploadedAgain) {
   std::vector<Sprite> sprites;
   for (int i = 0; i < 40; ++i) {
