@@ -131,6 +131,23 @@ TEST(VmRunner, ExitedIsTrueBeforeStartFalseWhileRunningAndTrueAfterStop) {
   EXPECT_FALSE(runner->hasFailed());
 }
 
+TEST(VmRunner, RunsItsStartHookFirstAndRefusesASecondStart) {
+  auto log = std::make_shared<BackendLog>();
+  auto runner = makeRunner(log, RunnerKind::StartedDriver, true);
+  std::atomic<int> order{0};
+  std::atomic<int> startSeen{-1};
+  std::atomic<int> firstPassSeen{-1};
+  runner->setOnStart([&] { startSeen = order++; });
+  runner->setOnIteration([&] {
+    if (firstPassSeen < 0) firstPassSeen = order++;
+  });
+  runner->start([] { return 1; }, 1, {});
+  EXPECT_THROW(runner->start({}, 0, {}), std::logic_error);
+  waitFor([&] { return firstPassSeen.load() >= 0; });
+  EXPECT_EQ(startSeen.load(), 0);
+  EXPECT_EQ(firstPassSeen.load(), 1);
+}
+
 TEST(VmRunner, ABacklogBelowTheThresholdTicksWithoutPause) {
   auto log = std::make_shared<BackendLog>();
   BackendAnswers answers;
