@@ -10,6 +10,7 @@
 #include "engine/vm/place.hpp"
 #include "game/rising_floor.hpp"
 #include "play_fixtures.hpp"
+#include "support/game_harness.hpp"
 
 namespace vastrel::vm {
 namespace {
@@ -110,6 +111,30 @@ TEST_F(GameMachine, EachLoadInstallsItsOwnRoutine) {
   EXPECT_EQ(machine.routineCount(), before + 2);
   EXPECT_NE(random.index(), garbage.index());
   EXPECT_EQ(random.machine(), &machine);
+}
+
+TEST_F(GameMachine, ACTypeGameOnTheMachineRunsToItsEnd) {
+  auto random = loadRandomRoutine(machine);
+  auto garbage = loadGarbageRoutine(machine);
+  test::GameHarness game;
+  game.pieceGenerator = [&random] { return random(); };
+  game.garbageGenerator = [&garbage] { return garbage(); };
+  game.beforeTick = [this] { machine.advanceClock(kFrameCycles); };
+  std::bitset<28> spawned;
+  game.afterFrameSteps = [&spawned](systems::GameContext& ctx) {
+    if (ctx.spriteObjects[0].hidden == 0) spawned.set(ctx.spriteObjects[0].layout % 28);
+  };
+  game.ctx().mode = modes::kTypeC;
+  game.ctx().levelC = 9;
+  game.ctx().riseSpeedC = 5;
+  game.startGame();
+  game.runUntil([](systems::GameContext const& c) { return c.state == 0x0D; }, 20000);
+
+  EXPECT_EQ(spawned.to_ulong() & ~0x1111111ul, 0u) << "only rotation-0 layouts are drawn";
+  EXPECT_GE(spawned.count(), 3u);
+  int rises = 0;
+  for (auto const& frame : game.sounds) rises += frame.effect == 5 ? 1 : 0;
+  EXPECT_GE(rises, 1) << "the floor rose from the garbage routine";
 }
 
 }  // namespace

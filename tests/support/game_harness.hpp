@@ -95,7 +95,7 @@ class GameHarness {
     dispatcher_.frameHook = [this] { recordSound(); };
     dispatcher_.softReset = [this] { softReset(); };
     systems::installGameplayHandlers(dispatcher_, makeWiring());
-    riseHook = systems::makeRiseFloorHook(garbage.generator());
+    riseHook = systems::makeRiseFloorHook(garbageSource());
   }
   GameHarness(GameHarness const&) = delete;
   GameHarness& operator=(GameHarness const&) = delete;
@@ -108,8 +108,8 @@ class GameHarness {
   // and installs them again).
   systems::GameplayWiring makeWiring() {
     systems::GameplayWiring wiring;
-    wiring.nextPieceByte = pieces.generator();
-    wiring.initGarbage = vm::makeInitGarbageHook(garbage.generator());
+    wiring.nextPieceByte = pieceSource();
+    wiring.initGarbage = vm::makeInitGarbageHook(garbageSource());
     wiring.softReset = [this] { softReset(); };
     wiring.now = [this]() -> unsigned long { return now(); };
     wiring.afterGame = [this](systems::GameContext&, GameState next) {
@@ -142,8 +142,9 @@ class GameHarness {
   // One game step, in the order of the application's step callback.
   void step(std::uint64_t word = 0) {
     clock.advance(kFrameNs);
+    if (beforeTick) beforeTick();
     dispatcher_.tick(ctx(), word & systems::input::kAllBits);
-    auto generator = pieces.generator();
+    auto generator = pieceSource();
     systems::animateLineClear(ctx(), generator, riseHook);
     systems::redrawBoardStep(ctx(), generator, riseHook);
     systems::tallyTypeBScore(ctx());
@@ -175,6 +176,12 @@ class GameHarness {
   // Scripted sources and recording stand-ins, open for tests to set and read.
   ScriptedBytes pieces{{0}};
   ScriptedBytes garbage{{0x2F}};
+  // Other sources in their place (a machine's routines); empty means the
+  // scripted bytes.
+  systems::ByteGenerator pieceGenerator;
+  systems::ByteGenerator garbageGenerator;
+  // Runs first in every step, where the application advances its machine.
+  std::function<void()> beforeTick;
   systems::RiseHook riseHook;
   FakeClock clock{1'000'000'000};  // steady-clock nanoseconds, a frame per step
   std::uint64_t frame = 0;
@@ -193,6 +200,19 @@ class GameHarness {
 
   // The effect requests in the order the driver got them.
   std::uint64_t now() { return static_cast<std::uint64_t>(clock.now()); }
+
+  // The generators the hooks draw from: through this harness, so that a
+  // source set later is the one used.
+  systems::ByteGenerator pieceSource() {
+    return [this]() -> unsigned char {
+      return pieceGenerator ? pieceGenerator() : pieces.generator()();
+    };
+  }
+  systems::ByteGenerator garbageSource() {
+    return [this]() -> unsigned char {
+      return garbageGenerator ? garbageGenerator() : garbage.generator()();
+    };
+  }
 
   std::vector<std::uint8_t> effects() const {
     std::vector<std::uint8_t> result;
