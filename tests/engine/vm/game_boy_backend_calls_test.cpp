@@ -153,6 +153,24 @@ TEST_F(NestedCallTest, AnExceptionFromADeepSinkRestoresEverythingOnItsWayOut) {
   EXPECT_EQ(backend.readValue(0xFFFD, 2), 0x3C3Cu);
 }
 
+TEST_F(CallTest, ANestedCallRunsOnItsOwnBudget) {
+  loadProgram(backend, 0xC000, "call $c200\n ld a,$33\n ret");
+  loadProgram(backend, 0xC100, "spin: jr spin");
+  backend.addEscape(0xC200, true);
+  int completions = 0;
+  backend.setEscapeSink([&](std::uint32_t) {
+    backend.callInContext(0xC100, {}, true, 50, [&] {
+      ++completions;
+      EXPECT_EQ(backend.readRegister(kRegPC), 0xC100u);
+    });
+  });
+  // call, the RET at the escape, ld, ret and the parking jump: the spinning
+  // nested call ended after its 50 instructions and the outer call went on.
+  EXPECT_EQ(callRoutine(backend, 0xC000), 5u);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(backend.readRegister(kRegA), 0x33u);
+}
+
 TEST_F(CallTest, NestedCallOnTheGuestsStackRestoresItsRegisters) {
   loadProgram(backend, 0xC100, "ld a,$11\n ld c,$22\n ret");
   backend.setRegister(kRegSP, 0xD000);
