@@ -2,6 +2,7 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/render/draw_order.hpp"
@@ -128,6 +129,9 @@ struct Renderer::FrameContext {
   std::deque<SpriteBufferState> scratchSprites;
   std::size_t poolSlot = 0;
 
+  // Each Custom effect's rows in the row-data store: first row and count.
+  std::unordered_map<const Effect*, std::pair<std::uint32_t, std::uint32_t>> customRows;
+
   SDL_GPURenderPass* openPass = nullptr;
   bool sceneCleared = false;
 
@@ -226,6 +230,7 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
         if (!span->sprites.empty()) compileSpriteLayer(context, i);
       }
     }
+    uploadCustomRows(context);
   } catch (...) {
     if (context.copyPass != nullptr) SDL_EndGPUCopyPass(context.copyPass);
     pendingPaletteRuns_ = pendingPalettes;
@@ -260,6 +265,57 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
     uploads.add(std::move(state.transfer));
   }
   return output;
+}
+
+void Renderer::uploadCustomRows(FrameContext& context) {
+  rowData_.clear();
+  const auto collect = [&](const std::vector<Effect>& effects) {
+    for (const Effect& effect : effects) {
+      if (effect.kind != EffectKind::Custom || effect.params.empty()) continue;
+      const auto first = static_cast<std::uint32_t>(rowData_.size());
+      if (context.customRows.try_emplace(&effect, first, effect.params.size()).second) {
+        rowData_.insert(rowData_.end(), effect.params.begin(), effect.params.end());
+      }
+    }
+  };
+  const Frame& frame = *context.frame;
+  collect(frame.effects);
+  for (const Layer& layer : frame.layers) {
+    collect(layer.effects);
+    for (const Region& region : layer.regions) collect(region.effects);
+  }
+  for (const Region& region : frame.regions) collect(region.effects);
+  if (rowData_.empty()) return;
+
+  const auto rows = static_cast<std::int32_t>(rowData_.size());
+  if (rowDataCapacity_ < rows) {
+    rowDataStore_.reset();
+    rowDataCapacity_ = 0;
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = SDL_GPU_TEXTUREFORMAT_R32G32B32A32_FLOAT;
+    info.usage = SDL_GPU_TEXTUREUSAGE_GRAPHICS_STORAGE_READ;
+    info.width = 1;
+    info.height = static_cast<Uint32>(rows);
+    info.layer_count_or_depth = 1;
+    info.num_levels = 1;
+    rowDataStore_ = createTexture(info, "SDL_CreateGPUTexture (row-data store) failed");
+    rowDataCapacity_ = rows;
+  }
+  GpuTransferBuffer transfer =
+      stageBytes(device_, rowData_.data(), static_cast<std::uint32_t>(rows) * sizeof(CustomParam),
+                 "row-data store");
+  SDL_GPUTextureTransferInfo from{};
+  from.transfer_buffer = transfer.get();
+  from.pixels_per_row = 1;
+  from.rows_per_layer = static_cast<Uint32>(rows);
+  SDL_GPUTextureRegion to{};
+  to.texture = rowDataStore_.get();
+  to.w = 1;
+  to.h = static_cast<Uint32>(rows);
+  to.d = 1;
+  SDL_UploadToGPUTexture(context.copy(), &from, &to, false);
+  context.uploads->add(std::move(transfer));
 }
 
 void Renderer::uploadTilemap(FrameContext& context, const TileGrid& grid, TilemapState& state) {

@@ -161,6 +161,9 @@ class Renderer {
   SDL_GPUTexture* idleEmissionAtlas() const { return idleEmissionAtlas_.get(); }
   SDL_GPUTexture* idleEmissionRects() const { return idleEmissionRects_.get(); }
   SDL_GPUTexture* spriteFxStore() const { return spriteFxStore_.get(); }
+  SDL_GPUTexture* rowDataStore() const { return rowDataStore_.get(); }
+  std::int32_t rowDataCapacity() const { return rowDataCapacity_; }
+  std::size_t rowDataRows() const { return rowData_.size(); }
 
  private:
   // Keeps Renderer::instance pointing at the renderer while it exists,
@@ -258,6 +261,7 @@ class Renderer {
   void uploadTilemap(FrameContext& context, const TileGrid& grid, TilemapState& state);
   void uploadRaster(FrameContext& context, const RasterImage& image, RasterState& state);
   void compileSpriteLayer(FrameContext& context, std::size_t layerIndex);
+  void uploadCustomRows(FrameContext& context);
   SDL_GPUTexture* recordLayerPasses(FrameContext& context);
   void drawLayerContent(FrameContext& context, SDL_GPURenderPass* pass, std::size_t layerIndex);
   void bindSpriteResources(SDL_GPURenderPass* pass, std::size_t layerIndex,
@@ -318,6 +322,7 @@ class Renderer {
   // source of its own.
   GpuTexture rowDataStore_;
   std::int32_t rowDataCapacity_ = 0;
+  std::vector<CustomParam> rowData_;
   GpuTexture batchZeroSource_;
 
   // Emission textures bound by sprite passes of layers without light.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/host_loop.hpp"
@@ -369,6 +370,37 @@ TEST_F(LayerPassTest, ASpriteMovingBetweenStepsIsDrawnAtItsInterpolatedPosition)
   EXPECT_EQ(pixels.at(7, 0), kBlack);
   EXPECT_EQ(pixels.at(15, 7), asRgba(paletteColour(0, 64 + 63)));
   publishFrameTiming(FrameTiming{});
+}
+
+TEST_F(LayerPassTest, CustomEffectParametersAreUploadedAsRowsEveryFrame) {
+  Frame frame;
+  frame.layers.push_back(tileLayer(0, 0, 0));
+  draw(frame, 1);
+  EXPECT_EQ(renderer_->rowDataRows(), 0u);
+  EXPECT_EQ(renderer_->rowDataCapacity(), 1);
+
+  const CustomParam frameParams[] = {{{1, 2, 3, 4}}};
+  const CustomParam layerParams[] = {{{5, 6, 7, 8}}, {{9, 10, 11, 12}}, {{13, 14, 15, 16}}};
+  Effect frameEffect;
+  frameEffect.kind = EffectKind::Custom;
+  frameEffect.params = frameParams;
+  Effect layerEffect = frameEffect;
+  layerEffect.params = layerParams;
+  Effect empty = frameEffect;
+  empty.params = {};
+  frame.effects.push_back(frameEffect);
+  frame.layers[0].effects.push_back(empty);
+  frame.layers[0].effects.push_back(layerEffect);
+  draw(frame, 1);
+  ASSERT_EQ(renderer_->rowDataRows(), 4u);
+  ASSERT_EQ(renderer_->rowDataCapacity(), 4);
+  const std::vector<std::uint8_t> bytes =
+      test::downloadTexture(sharedGpuDevice(), renderer_->rowDataStore(), 1, 4, 16);
+  std::vector<float> values(16);
+  std::memcpy(values.data(), bytes.data(), bytes.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(values[i], static_cast<float>(i + 1)) << "value " << i;
+  }
 }
 
 }  // namespace
