@@ -71,7 +71,11 @@ void scanFullRows(GameContext& ctx) {
 
   std::uint8_t count = 0;
   for (std::uint8_t row = kFirstScannedRow; row < kBoardRows; ++row) {
-    if (rowIsFull(ctx.boardMap, row)) ctx.clearedRows[count++] = row;
+    // One piece completes at most four rows; a board that somehow held more
+    // full rows is still counted within the record's bounds.
+    if (rowIsFull(ctx.boardMap, row) && count < ctx.clearedRows.size()) {
+      ctx.clearedRows[count++] = row;
+    }
   }
   std::fill(ctx.clearedRows.begin() + count, ctx.clearedRows.end(), std::uint8_t{0});
   ctx.lastClearCount = count;
@@ -86,8 +90,8 @@ void scanFullRows(GameContext& ctx) {
   } else {
     ctx.lines = static_cast<std::uint16_t>(std::min<unsigned>(ctx.lines + count, kLinesCap));
   }
-  ++ctx.pendingClears[count - 1];
-  ctx.effectRequest = count == 4 ? 7 : 6;
+  ++ctx.pendingClears[std::min<std::size_t>(count, ctx.pendingClears.size()) - 1];
+  ctx.effectRequest = count >= 4 ? 7 : 6;
   countLineClear(ctx, count);
 }
 

@@ -161,6 +161,17 @@ TEST(Scan, RowsZeroAndOneAreNeverCleared) {
   EXPECT_EQ(ctx->noiseRequest, 2);
 }
 
+TEST(Scan, ABoardWithMoreFullRowsThanAPieceCanMakeStaysInBounds) {
+  auto ctx = boardWithPiece(kSquarePiece);
+  for (std::size_t row = 2; row < 18; ++row) fillRowExcept(*ctx, row, 0x80);
+  ctx->phase = 2;
+  scanFullRows(*ctx);
+  EXPECT_EQ(ctx->clearedRowCount, 8u);
+  EXPECT_EQ(ctx->clearedRows[7], 9);
+  EXPECT_EQ(ctx->pendingClears[3], 1);
+  EXPECT_EQ(ctx->effectRequest, 7);
+}
+
 TEST(Scan, OnlyRunsOnTheFrameAfterALock) {
   auto ctx = boardWithPiece(kSquarePiece);
   fillRowExcept(*ctx, 17, 0x80);
