@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "engine/render/gpu/present_geometry.hpp"
 #include "engine/render/gpu/renderer.hpp"
@@ -111,6 +112,40 @@ TEST_F(RendererTest, PresentingWithoutAWindowCompilesAnEmptyFrameToOpaqueBlack) 
   for (const test::Rgba& pixel : pixels.pixels) {
     ASSERT_EQ(pixel, (test::Rgba{0, 0, 0, 255}));
   }
+}
+
+TEST_F(RendererTest, TexturesEverySpritePassBindsStartCleared) {
+  Renderer renderer(sharedGpuDevice(), nullptr, {16, 8});
+  const std::vector<std::uint8_t> indices(64, 1);
+  renderer.uploadAtlas(indices.data(), 8, 8, {8, 8}, 1, {}, 0, 0, 0);
+  const Rgba8 colours[2] = {{0, 0, 0, 255}, {255, 255, 255, 255}};
+  renderer.uploadPalette(colours, 2);
+  std::vector<Sprite> sprites(1);
+  sprites[0].key = "s";
+  sprites[0].width = 8;
+  sprites[0].height = 8;
+  Frame frame;
+  Layer layer;
+  layer.key = "sprites";
+  layer.content = SpriteSpan{sprites};
+  frame.layers.push_back(layer);
+  renderer.present(frame);
+  EXPECT_EQ(renderer.stats().spriteDrawCalls, 1u);
+
+  const auto allZero = [](const std::vector<std::uint8_t>& bytes) {
+    for (const std::uint8_t byte : bytes) {
+      if (byte != 0) return false;
+    }
+    return true;
+  };
+  ASSERT_NE(renderer.idleEmissionAtlas(), nullptr);
+  ASSERT_NE(renderer.idleEmissionRects(), nullptr);
+  EXPECT_TRUE(
+      allZero(test::downloadTexture(sharedGpuDevice(), renderer.idleEmissionAtlas(), 1, 1, 8)));
+  EXPECT_TRUE(
+      allZero(test::downloadTexture(sharedGpuDevice(), renderer.idleEmissionRects(), 2, 1, 16)));
+  EXPECT_TRUE(
+      allZero(test::downloadTexture(sharedGpuDevice(), renderer.spriteFxStore(), 10, 1, 16)));
 }
 
 }  // namespace
