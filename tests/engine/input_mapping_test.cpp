@@ -113,9 +113,12 @@ TEST(StickDeadZone, RadialDefaults) {
   };
   const float diagonal = (std::hypot(0.3f, 0.3f) - 0.15f) / 0.85f / std::hypot(0.3f, 0.3f) * 0.3f;
   const Case cases[] = {
-      {0.0f, 0.0f, 0.0f, 0.0f},         {0.1f, 0.1f, 0.0f, 0.0f},  // length 0.141, inside the dead
-                                                                   // zone
-      {0.15f, 0.0f, 0.0f, 0.0f},        {1.0f, 0.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f, -1.0f},
+      {0.0f, 0.0f, 0.0f, 0.0f},
+      {0.1f, 0.1f, 0.0f, 0.0f},  // length 0.141, inside the dead
+                                 // zone
+      {0.15f, 0.0f, 0.0f, 0.0f},
+      {1.0f, 0.0f, 1.0f, 0.0f},
+      {0.0f, -1.0f, 0.0f, -1.0f},
       {2.0f, 0.0f, 1.0f, 0.0f},  // clamped before the dead zone
       {0.3f, 0.3f, diagonal, diagonal},
   };

@@ -11,6 +11,8 @@ std::filesystem::path testDataDirectory() {
   return VASTREL_TESTDATA_DIR;
 }
 
-std::filesystem::path sourceDirectory() { return VASTREL_SOURCE_DIR; }
+std::filesystem::path sourceDirectory() {
+  return VASTREL_SOURCE_DIR;
+}
 
 }  // namespace vastrel::test
