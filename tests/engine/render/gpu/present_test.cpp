@@ -5,6 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/asset_root.hpp"
+#include "engine/engine_config.hpp"
+#include "engine/host_loop.hpp"
 #include "engine/render/gpu/renderer.hpp"
 #include "engine/render/gpu/sprite_coverage.hpp"
 #include "gpu_test_device.hpp"
@@ -107,6 +110,48 @@ TEST_F(PresentTest, AGridHintedAsChangedIsCompiledEveryTurn) {
   cells_[0].tile = 3;  // left out of the hash while the hint is present
   renderer_->present(frame_);
   EXPECT_EQ(compiled(), 3u);
+}
+
+TEST_F(PresentTest, AFrameInMotionIsCompiledEveryTurnAndOnceMoreWhenItSettles) {
+  std::vector<Sprite> sprites(1);
+  sprites[0].key = "mover";
+  sprites[0].width = 8;
+  sprites[0].height = 8;
+  sprites[0].palette = palette_;
+  Layer layer;
+  layer.key = "sprites";
+  layer.z = 1;
+  layer.content = SpriteSpan{sprites};
+  frame_.layers.push_back(layer);
+  publishFrameTiming({0.0f, true, 0.0f, 1});
+  renderer_->present(frame_);
+  sprites[0].x = 8;  // a step later: in motion until the next step
+  publishFrameTiming({0.0f, true, 0.0f, 1});
+  renderer_->present(frame_);
+  publishFrameTiming({0.5f, false, 0.5f, 1});
+  renderer_->present(frame_);
+  EXPECT_EQ(compiled(), 3u);
+  publishFrameTiming({0.0f, true, 0.0f, 1});  // arrived: settled
+  renderer_->present(frame_);
+  publishFrameTiming({0.5f, false, 0.5f, 1});
+  renderer_->present(frame_);
+  EXPECT_EQ(compiled(), 4u);
+  publishFrameTiming(FrameTiming{});
+}
+
+TEST_F(PresentTest, WithoutSmoothMotionTheTargetsKeepTheLogicalSize) {
+  EngineConfig config;
+  config.identity = {"Vastrel", "VastrelRendererTests"};
+  config.interpolate = false;
+  config.assetDirectory = assetRoot();
+  EngineConfig::setActive(config);
+  Renderer still(sharedGpuDevice(), window_, IntSize{160, 144});
+  config.interpolate = true;
+  EngineConfig::setActive(config);
+  EXPECT_FALSE(still.smoothMotion());
+  EXPECT_EQ(still.outputScale(), 1);
+  still.present(frame_);
+  EXPECT_EQ(still.targetSize(), (IntSize{160, 144}));
 }
 
 TEST_F(PresentTest, ACoverageMaskReadsTheSpriteFrameFromTheSheetCopies) {
