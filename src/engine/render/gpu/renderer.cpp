@@ -17,7 +17,7 @@ enum class Blend { alphaOver, additive, premultipliedOver, replace };
 // One graphics pipeline: its shaders, the resource counts its fragment
 // shader is created with (samplers / storage textures / uniform buffers /
 // storage buffers) and how it blends into its target.
-struct PipelineSpec {
+struct PipelineRecipe {
   const char* name;
   const char* vertex;
   std::uint32_t vertexBuffers;
@@ -34,7 +34,7 @@ constexpr const char* kSpriteVertex = "sprite.vert";
 
 // Every pipeline but `blit`, in creation order. The first five are indexed by
 // Renderer::PipelineIndex.
-constexpr PipelineSpec kPipelines[] = {
+constexpr PipelineRecipe kPipelines[] = {
     {"tile", kFullscreen, 0, "tile.frag", 0, 4, 1, 0, Blend::alphaOver},
     {"raster", kFullscreen, 0, "raster.frag", 0, 1, 1, 0, Blend::alphaOver},
     {"sprite", kSpriteVertex, 1, "sprite.frag", 1, 5, 1, 0, Blend::alphaOver},
@@ -308,18 +308,18 @@ GpuPipeline Renderer::createBelowCustomPipeline(std::string_view fragmentSource)
 
 void Renderer::createPipelines() {
   for (std::size_t i = 0; i < std::size(kPipelines); ++i) {
-    const PipelineSpec& spec = kPipelines[i];
+    const PipelineRecipe& recipe = kPipelines[i];
     if (i == kSpriteBelowCustom) {
-      pipelines_[i] = createBelowCustomPipeline(spec.fragment);
+      pipelines_[i] = createBelowCustomPipeline(recipe.fragment);
       continue;
     }
     // The shader objects are released once the pipeline holds what it needs.
-    const GpuShader vertex = createVertexShader(spec.vertex, spec.vertexBuffers);
+    const GpuShader vertex = createVertexShader(recipe.vertex, recipe.vertexBuffers);
     const GpuShader fragment =
-        createFragmentShader(spec.fragment, spec.samplers, spec.storageTextures,
-                             spec.uniformBuffers, spec.storageBuffers);
-    pipelines_[i] =
-        makePipeline(device_, vertex.get(), fragment.get(), kTargetFormat, spec.blend, spec.name);
+        createFragmentShader(recipe.fragment, recipe.samplers, recipe.storageTextures,
+                             recipe.uniformBuffers, recipe.storageBuffers);
+    pipelines_[i] = makePipeline(device_, vertex.get(), fragment.get(), kTargetFormat, recipe.blend,
+                                 recipe.name);
   }
   if (window_ != nullptr) {
     const GpuShader vertex = createVertexShader(kFullscreen, 0);

@@ -143,7 +143,7 @@ TEST_F(StoreTest, UpdatingAPaletteNeedsItsFirstEntryAndItsCount) {
   EXPECT_EQ(paletteRow(0)[0], (std::array<std::uint16_t, 4>{0, 0, 0, 0}));
 }
 
-TEST_F(StoreTest, APaletteCrossingARowEndIsUploadedInTwoPiecesAndOutgrowingRebuilds) {
+TEST_F(StoreTest, APaletteCrossingARowEndIsUploadedAsTwoRegionsAndOutgrowingRebuilds) {
   std::vector<Rgba8> filler(16380, Rgba8{1, 1, 1, 255});
   renderer_->uploadPalette(filler.data(), filler.size());
   const std::uint64_t generation = renderer_->storeGeneration();
