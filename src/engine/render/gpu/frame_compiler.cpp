@@ -231,6 +231,7 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
       }
     }
     uploadCustomRows(context);
+    if (recordingFaultForTesting_) recordingFaultForTesting_();
   } catch (...) {
     if (context.copyPass != nullptr) SDL_EndGPUCopyPass(context.copyPass);
     pendingPaletteRuns_ = pendingPalettes;

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/host_loop.hpp"
@@ -164,6 +166,15 @@ class Renderer {
   SDL_GPUTexture* rowDataStore() const { return rowDataStore_.get(); }
   std::int32_t rowDataCapacity() const { return rowDataCapacity_; }
   std::size_t rowDataRows() const { return rowData_.size(); }
+
+  // Testing seam: no frame content makes recording fail on its own, so tests
+  // install `fault` to fail frames on purpose. It runs in every compiled frame
+  // once all of the frame's uploads are recorded, before its passes are; what
+  // it throws fails the frame as a failing SDL call there would. An empty
+  // function, the default, removes it.
+  void setRecordingFaultForTesting(std::function<void()> fault) {
+    recordingFaultForTesting_ = std::move(fault);
+  }
 
  private:
   // Keeps Renderer::instance pointing at the renderer while it exists,
@@ -343,6 +354,7 @@ class Renderer {
   std::uint64_t lastGeneration_ = 0;
 
   RenderStats stats_;
+  std::function<void()> recordingFaultForTesting_;
 };
 
 }  // namespace travune

@@ -1,0 +1,173 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/host_loop.hpp"
+#include "engine/render/gpu/renderer.hpp"
+#include "gpu_test_device.hpp"
+
+namespace travune {
+namespace {
+
+using test::Rgba;
+using test::sharedGpuDevice;
+
+// Three 8 x 8 areas side by side: tiles under everything, a raster whose
+// middle texel alone is opaque, and a mirrored sprite on the right.
+constexpr std::int32_t kWidth = 24;
+constexpr std::int32_t kHeight = 8;
+constexpr char kFaultMessage[] = "recording: the frame failed on purpose";
+
+Rgba8 paletteColour(std::int32_t index, bool updated) {
+  return {static_cast<std::uint8_t>(index * 2), static_cast<std::uint8_t>(255 - index),
+          static_cast<std::uint8_t>(updated ? 200 : 40), 255};
+}
+
+std::vector<Rgba8> paletteColours(bool updated) {
+  std::vector<Rgba8> colours;
+  for (std::int32_t i = 0; i < 128; ++i) colours.push_back(paletteColour(i, updated));
+  return colours;
+}
+
+// An 8 x 8 sheet whose pixel (x, y) holds index first + x + 8 y.
+std::vector<std::uint8_t> sheetIndices(std::uint8_t first) {
+  std::vector<std::uint8_t> indices(64);
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    indices[i] = static_cast<std::uint8_t>(first + i);
+  }
+  return indices;
+}
+
+// The content a frame views; `sheet` picks the art of tiles and sprite,
+// `middle` the raster's opaque texel.
+struct Scene {
+  std::array<TileCell, 3> cells{};
+  std::array<std::uint8_t, 12> raster{};
+  std::vector<Sprite> sprites;
+  Frame frame;
+
+  Scene(std::uint16_t sheet, PaletteId palette, Rgba8 middle, std::uint64_t version) {
+    cells.fill(TileCell{sheet, 0, palette, 0, 0, 0});
+    raster = {0, 0, 0, 0, middle.r, middle.g, middle.b, middle.a, 0, 0, 0, 0};
+    Sprite sprite;
+    sprite.key = "mirrored";
+    sprite.x = 16;
+    sprite.width = 8;
+    sprite.height = 8;
+    sprite.sheet = sheet;
+    sprite.palette = palette;
+    sprite.flipX = 1;
+    sprites.push_back(sprite);
+
+    Layer tiles;
+    tiles.key = "tiles";
+    TileGrid grid;
+    grid.cols = 3;
+    grid.rows = 1;
+    grid.cells = cells;
+    grid.wrapMode = 2;
+    tiles.content = grid;
+    Layer picture;
+    picture.key = "picture";
+    picture.z = 1;
+    RasterImage image;
+    image.pixels = raster;
+    image.width = 3;
+    image.height = 1;
+    image.fitWidth = kWidth;
+    image.fitHeight = kHeight;
+    image.version = version;
+    picture.content = image;
+    Layer layer;
+    layer.key = "sprites";
+    layer.z = 2;
+    layer.content = SpriteSpan{sprites};
+    frame.layers = {tiles, picture, layer};
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+};
+
+class FailedFrameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_GPU();
+    publishFrameTiming(FrameTiming{});
+  }
+};
+
+// A frame that fails while recording has recorded uploads of every kind: the
+// store's pending palette, sheet and sheet-region uploads, and the tile map,
+// raster and sprite contents its caches remember. None of them reaches the
+// GPU, so the next frame must upload them all again.
+TEST_F(FailedFrameTest, TheFrameAfterAFailedOneUploadsEverythingAgainAndDrawsCorrectly) {
+  const Rgba8 before{10, 20, 30, 255};
+  const Rgba8 after{90, 100, 110, 255};
+  for (const int failures : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << failures << " failed frames in a row");
+    Renderer renderer(sharedGpuDevice(), nullptr, {kWidth, kHeight});
+    const std::vector<std::uint8_t> first = sheetIndices(0);
+    renderer.uploadAtlas(first.data(), 8, 8, {8, 8}, 1, {}, 0, 0, 0);
+    const std::vector<Rgba8> oldColours = paletteColours(false);
+    const PaletteId palette = renderer.uploadPalette(oldColours.data(), oldColours.size());
+    const Scene earlier(0, palette, before, 1);
+    renderer.present(earlier.frame);
+    ASSERT_EQ(renderer.stats().tilemapUploads, 1u);
+
+    // Store uploads queued for the next frame, and new content for each cache.
+    const std::vector<std::uint8_t> second = sheetIndices(64);
+    const AtlasRef added = renderer.uploadAtlas(second.data(), 8, 8, {8, 8}, 1, {}, 0, 0, 0);
+    ASSERT_EQ(added.sheet, 1u);
+    const std::vector<Rgba8> newColours = paletteColours(true);
+    renderer.updatePalette(palette, newColours.data(), newColours.size());
+    const Scene later(1, palette, after, 2);
+
+    int faults = failures;
+    renderer.setRecordingFaultForTesting([&faults] {
+      if (faults > 0) {
+        --faults;
+        throw std::runtime_error(kFaultMessage);
+      }
+    });
+    for (int i = 0; i < failures; ++i) {
+      try {
+        renderer.present(later.frame);
+        ADD_FAILURE() << "a frame whose recording failed was presented";
+      } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), kFaultMessage);
+      }
+    }
+    renderer.setRecordingFaultForTesting({});
+    EXPECT_EQ(&Renderer::instance(), &renderer);
+
+    renderer.present(later.frame);
+    EXPECT_EQ(renderer.stats().tilemapUploads, 1u);
+    EXPECT_EQ(renderer.stats().rasterUploads, 1u);
+    EXPECT_EQ(renderer.stats().spriteUploads, 1u);
+    ASSERT_NE(renderer.lastOutput(), nullptr);
+    const test::TargetPixels pixels =
+        test::readTarget(sharedGpuDevice(), renderer.lastOutput(), kWidth, kHeight);
+    int mismatches = 0;
+    for (std::int32_t y = 0; y < kHeight && mismatches < 5; ++y) {
+      for (std::int32_t x = 0; x < kWidth && mismatches < 5; ++x) {
+        // The sprite is mirrored; the tiles under it are not.
+        const std::int32_t u = x >= 16 ? 7 - x % 8 : x % 8;
+        const Rgba8 colour = x >= 8 && x < 16 ? after : paletteColour(64 + u + 8 * y, true);
+        const Rgba expected{colour.r, colour.g, colour.b, colour.a};
+        const Rgba& actual =
+            pixels.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+        if (actual != expected) {
+          ++mismatches;
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << test::describe(actual)
+                        << ", expected " << test::describe(expected);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace travune
