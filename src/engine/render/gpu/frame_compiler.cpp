@@ -306,16 +306,8 @@ void Renderer::uploadCustomRows(FrameContext& context) {
   GpuTransferBuffer transfer =
       stageBytes(device_, rowData_.data(), static_cast<std::uint32_t>(rows) * sizeof(CustomParam),
                  "row-data store");
-  SDL_GPUTextureTransferInfo from{};
-  from.transfer_buffer = transfer.get();
-  from.pixels_per_row = 1;
-  from.rows_per_layer = static_cast<Uint32>(rows);
-  SDL_GPUTextureRegion to{};
-  to.texture = rowDataStore_.get();
-  to.w = 1;
-  to.h = static_cast<Uint32>(rows);
-  to.d = 1;
-  SDL_UploadToGPUTexture(context.copy(), &from, &to, false);
+  recordTextureUpload(context.copy(), transfer.get(), rowDataStore_.get(),
+                      TextureRegion{0, 0, 1, rows});
   context.uploads->add(std::move(transfer));
 }
 
@@ -376,16 +368,8 @@ void Renderer::uploadTilemap(FrameContext& context, const TileGrid& grid, Tilema
     if (!state.transfer) throwSdlError("SDL_CreateGPUTransferBuffer (tilemap) failed");
   }
   fillTransferBuffer(device_, state.transfer.get(), state.staging.data(), size, true, "tilemap");
-  SDL_GPUTextureTransferInfo from{};
-  from.transfer_buffer = state.transfer.get();
-  from.pixels_per_row = static_cast<Uint32>(grid.cols);
-  from.rows_per_layer = static_cast<Uint32>(grid.rows);
-  SDL_GPUTextureRegion to{};
-  to.texture = state.tilemap.get();
-  to.w = static_cast<Uint32>(grid.cols);
-  to.h = static_cast<Uint32>(grid.rows);
-  to.d = 1;
-  SDL_UploadToGPUTexture(context.copy(), &from, &to, false);
+  recordTextureUpload(context.copy(), state.transfer.get(), state.tilemap.get(),
+                      TextureRegion{0, 0, grid.cols, grid.rows});
   ++stats_.tilemapUploads;
 }
 
@@ -418,16 +402,8 @@ void Renderer::uploadRaster(FrameContext& context, const RasterImage& image, Ras
     if (!state.transfer) throwSdlError("SDL_CreateGPUTransferBuffer (raster) failed");
   }
   fillTransferBuffer(device_, state.transfer.get(), image.pixels.data(), size, true, "raster");
-  SDL_GPUTextureTransferInfo from{};
-  from.transfer_buffer = state.transfer.get();
-  from.pixels_per_row = static_cast<Uint32>(image.width);
-  from.rows_per_layer = static_cast<Uint32>(image.height);
-  SDL_GPUTextureRegion to{};
-  to.texture = state.texture.get();
-  to.w = static_cast<Uint32>(image.width);
-  to.h = static_cast<Uint32>(image.height);
-  to.d = 1;
-  SDL_UploadToGPUTexture(context.copy(), &from, &to, false);
+  recordTextureUpload(context.copy(), state.transfer.get(), state.texture.get(),
+                      TextureRegion{0, 0, image.width, image.height});
   state.version = image.version;
   ++stats_.rasterUploads;
 }

@@ -56,17 +56,10 @@ void copyInto(SDL_GPUDevice* device, SDL_GPUTransferBuffer* buffer, const void* 
 
 }  // namespace
 
-GpuTransferBuffer uploadTextureRegion(SDL_GPUDevice* device, SDL_GPUCopyPass* copyPass,
-                                      SDL_GPUTexture* texture, TextureRegion region,
-                                      const void* source, std::uint32_t bytesPerTexel,
-                                      std::string_view failure) {
-  const auto size = static_cast<std::uint32_t>(region.width) *
-                    static_cast<std::uint32_t>(region.height) * bytesPerTexel;
-  GpuTransferBuffer buffer = createUploadBuffer(device, size, failure);
-  copyInto(device, buffer.get(), source, size, false, failure);
+void recordTextureUpload(SDL_GPUCopyPass* copyPass, SDL_GPUTransferBuffer* buffer,
+                         SDL_GPUTexture* texture, TextureRegion region) {
   SDL_GPUTextureTransferInfo from{};
-  from.transfer_buffer = buffer.get();
-  from.offset = 0;
+  from.transfer_buffer = buffer;
   from.pixels_per_row = static_cast<Uint32>(region.width);
   from.rows_per_layer = static_cast<Uint32>(region.height);
   SDL_GPUTextureRegion to{};
@@ -77,6 +70,17 @@ GpuTransferBuffer uploadTextureRegion(SDL_GPUDevice* device, SDL_GPUCopyPass* co
   to.h = static_cast<Uint32>(region.height);
   to.d = 1;
   SDL_UploadToGPUTexture(copyPass, &from, &to, false);
+}
+
+GpuTransferBuffer uploadTextureRegion(SDL_GPUDevice* device, SDL_GPUCopyPass* copyPass,
+                                      SDL_GPUTexture* texture, TextureRegion region,
+                                      const void* source, std::uint32_t bytesPerTexel,
+                                      std::string_view failure) {
+  const auto size = static_cast<std::uint32_t>(region.width) *
+                    static_cast<std::uint32_t>(region.height) * bytesPerTexel;
+  GpuTransferBuffer buffer = createUploadBuffer(device, size, failure);
+  copyInto(device, buffer.get(), source, size, false, failure);
+  recordTextureUpload(copyPass, buffer.get(), texture, region);
   return buffer;
 }
 

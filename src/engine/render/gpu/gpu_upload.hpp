@@ -44,6 +44,11 @@ struct TextureRegion {
   std::int32_t height = 0;
 };
 
+// Records a copy of width x height texels, packed row after row from the
+// start of `buffer`, into a region of mip level 0, layer 0 of the texture.
+void recordTextureUpload(SDL_GPUCopyPass* copyPass, SDL_GPUTransferBuffer* buffer,
+                         SDL_GPUTexture* texture, TextureRegion region);
+
 // Records an upload of width x height texels of `bytesPerTexel` bytes each,
 // row by row from `source`, into a region of mip level 0, layer 0 of the
 // texture. Returns the transfer buffer holding the bytes, which must live

@@ -359,18 +359,7 @@ void Renderer::submitCopy(SDL_GPUTexture* texture, TextureRegion region, const v
     throwSdlError("SDL_AcquireGPUCommandBuffer (" + std::string(object) + ") failed");
   }
   SDL_GPUCopyPass* pass = SDL_BeginGPUCopyPass(commands);
-  SDL_GPUTextureTransferInfo from{};
-  from.transfer_buffer = transfer.get();
-  from.pixels_per_row = static_cast<Uint32>(region.width);
-  from.rows_per_layer = static_cast<Uint32>(region.height);
-  SDL_GPUTextureRegion to{};
-  to.texture = texture;
-  to.x = static_cast<Uint32>(region.x);
-  to.y = static_cast<Uint32>(region.y);
-  to.w = static_cast<Uint32>(region.width);
-  to.h = static_cast<Uint32>(region.height);
-  to.d = 1;
-  SDL_UploadToGPUTexture(pass, &from, &to, false);
+  recordTextureUpload(pass, transfer.get(), texture, region);
   SDL_EndGPUCopyPass(pass);
   SDL_SubmitGPUCommandBuffer(commands);
 }
