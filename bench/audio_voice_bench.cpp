@@ -47,7 +47,7 @@ void BM_FixtureDriverVoice(benchmark::State& state) {
     init.kind = travune::Gesture::kCall;
     init.entry = 0x6000;
     binding.init = init;
-    runner.driver().hostDriver(runner.machine(), binding);
+    runner.machine().hostDriver(binding);
 
     travune::SpscRing<AudioFrame> ring(4096);
     travune::AudioOptions output;
@@ -59,7 +59,7 @@ void BM_FixtureDriverVoice(benchmark::State& state) {
     std::vector<std::uint64_t> values(binding.slots.size());
     runner.setAfterTick([&] {
       for (std::size_t i = 0; i < values.size(); ++i) {
-        values[i] = runner.driver().readSlot(runner.machine(), i);
+        values[i] = runner.machine().readSlot(i);
       }
       snapshot.publish(values);
     });

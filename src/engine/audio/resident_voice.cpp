@@ -126,7 +126,7 @@ void AudioSystem::Impl::initResidentVoice(Voice& voice) {
     binding.slots = registration.slots;
     binding.init = registration.init;
     binding.snes = self->snes;
-    machineRunner->driver().hostDriver(machineRunner->machine(), binding);
+    machineRunner->machine().hostDriver(binding);
 
     SpscRing<AudioFrame>* ring = &self->ring;
     AudioOptions output;
@@ -146,7 +146,7 @@ void AudioSystem::Impl::initResidentVoice(Voice& voice) {
     const std::size_t count = self->registration.slots.size();
     values.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-      values[i] = machineRunner->driver().readSlot(machineRunner->machine(), i);
+      values[i] = machineRunner->machine().readSlot(i);
     }
     self->snapshot->publish(values);
   });

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/engine_timing.hpp"
+#include "engine/vm/driver_binding.hpp"
+#include "engine/vm/gesture.hpp"
 #include "engine/vm/routine.hpp"
 #include "engine/vm/vm_backend.hpp"
 
@@ -38,10 +40,14 @@ struct AudioOptions {
   std::function<void(std::int16_t left, std::int16_t right)> sink;
 };
 
+template <class Signature>
+class Routine;
+
 // The engine's handle on one emulated machine: it owns the machine's backend
-// and adds what the backend does not keep (the platform, the remembered
-// audio output settings, the key). Every operation runs on the caller's
-// thread and goes to the backend; one thread at a time uses a machine.
+// and adds what the backend does not keep (the platform, the routine table,
+// the state of a hosted resident driver, the remembered audio output
+// settings, the key). Every operation runs on the caller's thread and goes
+// to the backend; one thread at a time uses a machine.
 //
 // A move-only handle; a moved-from handle may only be destroyed.
 class Vm {
@@ -107,6 +113,48 @@ class Vm {
   std::vector<std::uint8_t> read(const vm::Place& place, std::uint32_t index);
   void write(const vm::Place& place, std::span<const std::uint8_t> bytes, std::uint32_t index);
 
+  // ---- Resident drivers ----
+  // A resident driver is a guest program that stays loaded and is called
+  // once per tick (a game's sound driver, say).
+
+  // Gives the machine the binding's resident image, takes its tick entry and
+  // slots, then performs its init gesture (when it has one) with a budget of
+  // 2^24 cycles. Throws std::invalid_argument when the binding's ISA is not
+  // the machine's and std::logic_error when the machine carries a key, in
+  // that order, changing nothing. Hosting again replaces entry and slots.
+  void hostDriver(const DriverBinding& binding);
+
+  // Performs one gesture and returns the cycles the guest ran (0 for a
+  // write). A call sets the gesture's registers in order, then its target
+  // register to its value, so the target wins.
+  std::uint64_t performGesture(const Gesture& gesture, std::uint64_t cycleBudget);
+
+  // Performs the gestures in order, then calls the tick entry, sharing the
+  // budget (an exhausted budget leaves each later step 1 cycle), and lets
+  // the hardware run whatever the budget has left. Returns the cycles the
+  // gestures and the tick entry took. Throws std::logic_error when no driver
+  // is hosted.
+  std::uint64_t tickDriver(std::span<const Gesture> gestures, std::uint64_t cycleBudget);
+
+  // The value of slot `index`, its width's bytes at its address. Throws
+  // std::logic_error when no driver is hosted and std::out_of_range for an
+  // index past the slots.
+  std::uint64_t readSlot(std::uint64_t index);
+
+  // Points the CPU at the handle's routine, one that never returns; from
+  // then on the machine is run with runFor. Throws std::invalid_argument
+  // when the routine belongs to another machine or is not driven at
+  // hardware speed.
+  template <class Signature>
+  void startDriver(const Routine<Signature>& routine) {
+    startDriverAt(routine.machine(), routine.index());
+  }
+
+  // True once hostDriver has succeeded on this machine.
+  bool driverHosted() const;
+  // The guest address the tick calls; 0 before a driver is hosted.
+  std::uint32_t driverTickEntry() const;
+
   // The machine's backend, for the engine's own machine-level code.
   vm::VmBackend& backend();
 
@@ -114,11 +162,12 @@ class Vm {
   struct Impl;
   explicit Vm(std::unique_ptr<Impl> impl);
 
+  // startDriver without the handle's type: the machine the routine was
+  // installed on and its routine index.
+  void startDriverAt(const Vm* routineMachine, std::uint64_t routineIndex);
+
   std::unique_ptr<Impl> impl_;
 };
-
-template <class Signature>
-class Routine;
 
 // A typed handle of an installed routine: the machine (not owned; it must
 // outlive the handle) and the routine index. Calling it invokes the routine

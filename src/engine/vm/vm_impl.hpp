@@ -20,6 +20,10 @@ struct Vm::Impl {
   std::unique_ptr<vm::VmBackend> backend;
   // Indexed by routine index; rows are only ever appended.
   std::vector<ResolvedRoutine> routines;
+  // The hosted resident driver; hosting again replaces entry and slots.
+  bool driverHosted = false;
+  std::uint32_t driverTickEntry = 0;
+  std::vector<SlotDecl> driverSlots;
   bool audioOn = false;
   std::uint32_t audioRate = 48000;
   std::function<void(std::int16_t, std::int16_t)> sampleSink;

@@ -43,7 +43,7 @@ std::uint64_t VmRunner::tick(std::uint64_t quantum) {
   std::uint64_t cycles = 0;
   if (kind_ == RunnerKind::ResidentMachine) {
     const std::size_t taken = gestures_.popInto(std::span(drain_));
-    cycles = driver_.tickDriver(machine_, std::span(drain_.data(), taken), quantum);
+    cycles = machine_.tickDriver(std::span(drain_.data(), taken), quantum);
   } else {
     cycles = machine_.runFor(quantum);
   }

@@ -11,7 +11,6 @@
 
 #include "engine/spsc_ring.hpp"
 #include "engine/vm/gesture.hpp"
-#include "engine/vm/resident_driver.hpp"
 #include "engine/vm/vm.hpp"
 
 namespace travune::vm {
@@ -96,10 +95,9 @@ class VmRunner {
   // Cycles the ticks have reported in all. Any thread.
   std::uint64_t executed() const { return executed_.load(std::memory_order_relaxed); }
 
-  // The machine and its driver state; the runner's thread alone uses them
+  // The machine, with its driver state; the runner's thread alone uses it
   // once the runner has started.
   Vm& machine() { return machine_; }
-  ResidentDriver& driver() { return driver_; }
   RunnerKind kind() const { return kind_; }
   std::uint64_t quantum() const { return quantum_; }
 
@@ -110,7 +108,6 @@ class VmRunner {
 
   // Declared first so it is destroyed last, after the thread has been joined.
   Vm machine_;
-  ResidentDriver driver_;
   RunnerKind kind_;
   bool threaded_;
   std::uint64_t quantum_;

@@ -137,7 +137,7 @@ TEST_F(ResidentVoiceTest, PendingGesturesThatDoNotFitStayQueuedInOrderAheadOfNew
   const std::array<std::uint8_t, 1> ret{0xC9};
   binding.images.push_back({ret, 0x6480});
   binding.tickEntry = 0x7FF0;
-  voice.runner->driver().hostDriver(voice.runner->machine(), binding);
+  voice.runner->machine().hostDriver(binding);
 
   const auto gestureAt = [](std::uint32_t address) {
     Gesture gesture;

@@ -30,7 +30,7 @@ std::unique_ptr<VmRunner> makeRunner(const std::shared_ptr<BackendLog>& log, Run
     DriverBinding binding;
     binding.images.push_back({kImage, 0x6480});
     binding.tickEntry = 0x7FF0;
-    runner->driver().hostDriver(runner->machine(), binding);
+    runner->machine().hostDriver(binding);
   }
   log->calls.clear();
   return runner;

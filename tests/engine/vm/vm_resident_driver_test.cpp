@@ -1,5 +1,3 @@
-#include "engine/vm/resident_driver.hpp"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/vm/vm.hpp"
 #include "support/recording_vm_backend.hpp"
 
 namespace travune::vm {
@@ -61,30 +60,29 @@ struct Machine {
   }
   std::shared_ptr<BackendLog> log;
   Vm vm;
-  ResidentDriver driver;
 };
 
-TEST(ResidentDriver, HostingLoadsTheImageThenPerformsTheInitGestureOnce) {
+TEST(VmDriver, HostingLoadsTheImageThenPerformsTheInitGestureOnce) {
   Machine machine;
   DriverBinding declared = binding();
   declared.init = call(0x6000, kRegA, 0);
-  machine.driver.hostDriver(machine.vm, declared);
+  machine.vm.hostDriver(declared);
   EXPECT_EQ(machine.log->calls,
             (std::vector<std::string>{"configureResidentImage(2, 0, 53247)",
                                       "callResident(24576, [0=0 ], 16777216)"}));
-  EXPECT_TRUE(machine.driver.hosted());
-  EXPECT_EQ(machine.driver.tickEntry(), 0x7FF0U);
+  EXPECT_TRUE(machine.vm.driverHosted());
+  EXPECT_EQ(machine.vm.driverTickEntry(), 0x7FF0U);
 }
 
-TEST(ResidentDriver, HostingWithoutAStackTopPassesZero) {
+TEST(VmDriver, HostingWithoutAStackTopPassesZero) {
   Machine machine;
   DriverBinding declared = binding();
   declared.stackTop.reset();
-  machine.driver.hostDriver(machine.vm, declared);
+  machine.vm.hostDriver(declared);
   EXPECT_EQ(machine.log->calls, (std::vector<std::string>{"configureResidentImage(2, 0, 0)"}));
 }
 
-TEST(ResidentDriver, HostingRefusesAWrongIsaBeforeAKeyAndChangesNothing) {
+TEST(VmDriver, HostingRefusesAWrongIsaBeforeAKeyAndChangesNothing) {
   VmOptions keyed;
   keyed.key = "game";
   DriverBinding snesBinding = binding();
@@ -92,58 +90,58 @@ TEST(ResidentDriver, HostingRefusesAWrongIsaBeforeAKeyAndChangesNothing) {
 
   Machine keyedMachine({}, keyed);
   try {
-    keyedMachine.driver.hostDriver(keyedMachine.vm, snesBinding);
+    keyedMachine.vm.hostDriver(snesBinding);
     FAIL() << "accepted";
   } catch (const std::invalid_argument& error) {
     EXPECT_STREQ(error.what(), "hostDriver: the binding's ISA does not match this VM's platform");
   }
   try {
-    keyedMachine.driver.hostDriver(keyedMachine.vm, binding());
+    keyedMachine.vm.hostDriver(binding());
     FAIL() << "accepted";
   } catch (const std::logic_error& error) {
     EXPECT_STREQ(error.what(),
                  "hostDriver: this machine carries a key, and a key is for keeping the data a "
                  "GAME's own cartridge holds; the image a driver runs in belongs to the platform");
   }
-  EXPECT_FALSE(keyedMachine.driver.hosted());
+  EXPECT_FALSE(keyedMachine.vm.driverHosted());
   for (const std::string& made : keyedMachine.log->calls) {
     EXPECT_NE(made.rfind("configureResidentImage", 0), 0U) << "a refusal loads nothing";
   }
 }
 
-TEST(ResidentDriver, TickingBeforeHostingIsRefused) {
+TEST(VmDriver, TickingBeforeHostingIsRefused) {
   Machine machine;
   try {
-    machine.driver.tickDriver(machine.vm, {}, 70224);
+    machine.vm.tickDriver({}, 70224);
     FAIL() << "accepted";
   } catch (const std::logic_error& error) {
     EXPECT_STREQ(error.what(),
                  "tickDriver: no driver is hosted on this VM (call hostDriver first)");
   }
   try {
-    machine.driver.readSlot(machine.vm, 0);
+    machine.vm.readSlot(0);
     FAIL() << "accepted";
   } catch (const std::logic_error& error) {
     EXPECT_STREQ(error.what(), "readSlot: no driver is hosted on this VM");
   }
 }
 
-TEST(ResidentDriver, ATickWithoutGesturesLetsTheHardwareRunWhatTheEntryLeaves) {
+TEST(VmDriver, ATickWithoutGesturesLetsTheHardwareRunWhatTheEntryLeaves) {
   BackendAnswers answers;
   answers.callResidentResult = 1000;
   Machine machine(answers);
-  machine.driver.hostDriver(machine.vm, binding());
+  machine.vm.hostDriver(binding());
   machine.log->calls.clear();
-  EXPECT_EQ(machine.driver.tickDriver(machine.vm, {}, 70224), 1000U);
+  EXPECT_EQ(machine.vm.tickDriver({}, 70224), 1000U);
   EXPECT_EQ(machine.log->calls,
             (std::vector<std::string>{"callResident(32752, [], 70224)", "advanceClock(69224)"}));
 }
 
-TEST(ResidentDriver, GesturesRunInOrderBeforeTheTickEntryAndShareItsBudget) {
+TEST(VmDriver, GesturesRunInOrderBeforeTheTickEntryAndShareItsBudget) {
   BackendAnswers answers;
   answers.callResidentResult = 50000;
   Machine machine(answers);
-  machine.driver.hostDriver(machine.vm, binding());
+  machine.vm.hostDriver(binding());
   machine.log->calls.clear();
   const std::vector<Gesture> gestures{
       write(0xDFE8, 3),
@@ -152,7 +150,7 @@ TEST(ResidentDriver, GesturesRunInOrderBeforeTheTickEntryAndShareItsBudget) {
       call(0x7FF3, kRegB, 9, {{kRegB, 1}, {kRegC, 2}}),
   };
   // 50000 + 50000 leaves 20224 for the second call; the tick entry gets 1.
-  EXPECT_EQ(machine.driver.tickDriver(machine.vm, gestures, 70224), 150000U);
+  EXPECT_EQ(machine.vm.tickDriver(gestures, 70224), 150000U);
   EXPECT_EQ(machine.log->calls,
             (std::vector<std::string>{
                 "writeValue(57320, 3, 1)",
@@ -163,30 +161,49 @@ TEST(ResidentDriver, GesturesRunInOrderBeforeTheTickEntryAndShareItsBudget) {
             }));
 }
 
-TEST(ResidentDriver, ReadSlotReadsTheDeclaredBytesAndNamesBothNumbersWhenOutOfRange) {
+TEST(VmDriver, ReadSlotReadsTheDeclaredBytesAndNamesBothNumbersWhenOutOfRange) {
   BackendAnswers answers;
   answers.readValueResult = 0x42;
   Machine machine(answers);
   DriverBinding declared = binding(6);
   declared.slots[5] = {0xFFE4, 2, SlotDirection::WriteOnly};
-  machine.driver.hostDriver(machine.vm, declared);
+  machine.vm.hostDriver(declared);
   machine.log->calls.clear();
-  EXPECT_EQ(machine.driver.readSlot(machine.vm, 5), 0x42U);
+  EXPECT_EQ(machine.vm.readSlot(5), 0x42U);
   EXPECT_EQ(machine.log->calls, (std::vector<std::string>{"readValue(65508, 2)"}));
   try {
-    machine.driver.readSlot(machine.vm, 6);
+    machine.vm.readSlot(6);
     FAIL() << "accepted";
   } catch (const std::out_of_range& error) {
     EXPECT_STREQ(error.what(), "readSlot: slot index 6 is out of range (6 slots declared)");
   }
 
   // Hosting a second binding replaces the slot list.
-  machine.driver.hostDriver(machine.vm, binding(2));
-  EXPECT_THROW(machine.driver.readSlot(machine.vm, 2), std::out_of_range);
-  EXPECT_NO_THROW(machine.driver.readSlot(machine.vm, 1));
+  machine.vm.hostDriver(binding(2));
+  EXPECT_THROW(machine.vm.readSlot(2), std::out_of_range);
+  EXPECT_NO_THROW(machine.vm.readSlot(1));
 }
 
-TEST(ResidentDriver, StartsOnlyItsOwnHardwareSpeedRoutines) {
+TEST(VmDriver, AMovedMachineCarriesItsHostedDriver) {
+  BackendAnswers answers;
+  answers.callResidentResult = 1000;
+  answers.readValueResult = 0x42;
+  Machine machine(answers);
+  machine.vm.hostDriver(binding(3));
+  Vm driven(std::move(machine.vm));
+  machine.log->calls.clear();
+
+  EXPECT_TRUE(driven.driverHosted());
+  EXPECT_EQ(driven.driverTickEntry(), 0x7FF0U);
+  EXPECT_EQ(driven.readSlot(2), 0x42U);
+  EXPECT_THROW(driven.readSlot(3), std::out_of_range);
+  EXPECT_EQ(driven.tickDriver({}, 70224), 1000U);
+  EXPECT_EQ(machine.log->calls,
+            (std::vector<std::string>{"readValue(57090, 1)", "callResident(32752, [], 70224)",
+                                      "advanceClock(69224)"}));
+}
+
+TEST(VmDriver, StartsOnlyItsOwnHardwareSpeedRoutines) {
   Machine machine;
   Machine other;
   const std::array<std::uint8_t, 2> loop{0x18, 0xFE};  // jr -2
@@ -198,7 +215,7 @@ TEST(ResidentDriver, StartsOnlyItsOwnHardwareSpeedRoutines) {
       machine.vm.installRoutine(loop, RoutineBinding{}, {}, 0, kSingleInstanceRouting, 0x0190);
   machine.log->calls.clear();
 
-  ResidentDriver::startDriver(machine.vm, Routine<void()>(machine.vm, drivenIndex));
+  machine.vm.startDriver(Routine<void()>(machine.vm, drivenIndex));
   EXPECT_EQ(machine.log->calls, (std::vector<std::string>{"startAt(384)"}));
 
   const struct {
@@ -213,7 +230,7 @@ TEST(ResidentDriver, StartsOnlyItsOwnHardwareSpeedRoutines) {
   };
   for (const auto& refusal : refusals) {
     try {
-      ResidentDriver::startDriver(machine.vm, refusal.routine);
+      machine.vm.startDriver(refusal.routine);
       ADD_FAILURE() << refusal.name << " accepted";
     } catch (const std::invalid_argument& error) {
       EXPECT_STREQ(error.what(), refusal.message) << refusal.name;
