@@ -137,7 +137,7 @@ struct GameContext {
   std::uint8_t filterRow = 0;
   std::array<GameState, kReturnStackDepth> returnStack{};
   std::uint8_t returnDepth = 0;
-  GameState settingsReturnState = 0x07;
+  GameState settingsReturnState = states::kTitleMenu;
   ScreenBackup screenBackup;
   std::array<std::uint8_t, 2> padding5{};
 
@@ -167,7 +167,7 @@ struct GameContext {
   std::array<std::uint8_t, 6> padding7{};
   std::uint64_t noticeCount = 0;
   std::uint8_t noticeIndex = 0;
-  GameState noticeReturnState = 0x10;
+  GameState noticeReturnState = states::kLevelMenuSetupA;
 
   std::array<std::uint8_t, 6> padding8{};
 

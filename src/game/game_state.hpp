@@ -12,19 +12,39 @@ using GameState = std::uint8_t;
 inline constexpr GameState kLastGameState = 0x60;
 inline constexpr std::size_t kGameStateCount = kLastGameState + 1;
 
-// The states that the game core itself enters by name.
+// The one place game states get names: every state the game enters,
+// registers or checks by name, each under exactly one name.
 namespace states {
 inline constexpr GameState kPlay = 0x00;
 inline constexpr GameState kTopOut = 0x01;
+inline constexpr GameState kBuranLiftOff = 0x02;
 inline constexpr GameState kGameOver = 0x04;
+inline constexpr GameState kTypeBEnding = 0x05;
 inline constexpr GameState kTitleSetup = 0x06;
 inline constexpr GameState kTitleMenu = 0x07;
 inline constexpr GameState kGameTypeSetup = 0x08;
 inline constexpr GameState kGameStart = 0x0A;
+inline constexpr GameState kTypeBTally = 0x0B;
+inline constexpr GameState kTypeBTallyLeave = 0x0C;
+inline constexpr GameState kGameOverBoard = 0x0D;
+inline constexpr GameState kGameTypeMenu = 0x0E;
+inline constexpr GameState kMusicMenu = 0x0F;
 inline constexpr GameState kLevelMenuSetupA = 0x10;
+inline constexpr GameState kLevelMenuA = 0x11;
+inline constexpr GameState kLevelMenuSetupB = 0x12;
+inline constexpr GameState kLevelMenuB = 0x13;
+inline constexpr GameState kHeightMenuB = 0x14;
 inline constexpr GameState kNameEntry = 0x15;
+inline constexpr GameState kTypeBEndingLevel9 = 0x22;
 inline constexpr GameState kCopyright = 0x24;
+inline constexpr GameState kCopyrightWait = 0x25;
+inline constexpr GameState kRocketLaunch = 0x34;
+inline constexpr GameState kCopyrightLeave = 0x35;
 inline constexpr GameState kSettingsSetup = 0x40;
+inline constexpr GameState kExtraGameTypePage = 0x46;
+inline constexpr GameState kLevelMenuSetupC = 0x47;
+inline constexpr GameState kLevelMenuC = 0x48;
+inline constexpr GameState kRiseSpeedMenuC = 0x4D;
 inline constexpr GameState kStatsChooser = 0x50;
 inline constexpr GameState kAchievementsEnter = 0x56;
 inline constexpr GameState kAchievementNotice = 0x58;

@@ -19,8 +19,6 @@ constexpr std::uint8_t kLastBlinkStep = 6;
 constexpr std::uint8_t kLastRedrawStage = 19;
 constexpr std::uint8_t kMaxLevel = 20;
 constexpr std::uint8_t kTypeBEndingLevel = 9;
-constexpr GameState kTypeBEnding = 0x05;
-constexpr GameState kTypeBEndingLevel9 = 0x22;
 
 // How many entries of clearedRows are valid (the count never exceeds the
 // row list, whatever the record holds).
@@ -56,7 +54,7 @@ void finishRedraw(GameContext& ctx, ByteGenerator const& generator, RiseHook con
   if (ctx.mode == modes::kTypeB && ctx.lines == 0) {
     ctx.delayTimer = 100;
     ctx.musicRequest = 2;
-    ctx.state = ctx.levelB == kTypeBEndingLevel ? kTypeBEndingLevel9 : kTypeBEnding;
+    ctx.state = ctx.levelB == kTypeBEndingLevel ? states::kTypeBEndingLevel9 : states::kTypeBEnding;
     return;
   }
   spawnNext(ctx, generator, riseHook);

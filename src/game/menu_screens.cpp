@@ -13,17 +13,6 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr GameState kGameTypeMenu = 0x0E;
-constexpr GameState kMusicMenu = 0x0F;
-constexpr GameState kLevelMenuA = 0x11;
-constexpr GameState kLevelSetupB = 0x12;
-constexpr GameState kLevelMenuB = 0x13;
-constexpr GameState kHeightMenuB = 0x14;
-constexpr GameState kExtraPage = 0x46;
-constexpr GameState kLevelSetupC = 0x47;
-constexpr GameState kLevelMenuC = 0x48;
-constexpr GameState kRiseMenuC = 0x4D;
-
 constexpr std::uint8_t kFirstTrack = 0x1C;
 constexpr std::uint8_t kMusicOff = 0x1F;
 constexpr std::uint8_t kMusicOffRequest = 0xFF;
@@ -110,8 +99,8 @@ void placeNewModesCursor(SpriteObject& cursor, std::uint8_t mode) {
 }
 
 GameState levelSetupFor(std::uint8_t mode) {
-  if (mode == modes::kTypeB) return kLevelSetupB;
-  if (mode == modes::kTypeC) return kLevelSetupC;
+  if (mode == modes::kTypeB) return states::kLevelMenuSetupB;
+  if (mode == modes::kTypeC) return states::kLevelMenuSetupC;
   return states::kLevelMenuSetupA;
 }
 
@@ -187,7 +176,7 @@ void setUpGameType(GameContext& ctx, bool spread, bool newModes) {
   if (spread) objects[1].y = static_cast<std::uint8_t>(objects[1].y - kSpreadShift);
 
   composeTwoSprites(ctx);
-  ctx.state = kGameTypeMenu;
+  ctx.state = states::kGameTypeMenu;
   requestMenuMusic(ctx);
 }
 
@@ -202,7 +191,7 @@ void runGameType(GameContext& ctx, bool spread, bool newModes) {
     ctx.state = levelSetupFor(mode);
   } else if ((pressed & input::kConfirm) != 0) {
     cursor.hidden = 0;
-    ctx.state = spread ? kExtraPage : kMusicMenu;
+    ctx.state = spread ? states::kExtraGameTypePage : states::kMusicMenu;
   } else if ((pressed & input::kBack) != 0) {
     cursor.hidden = 0;
     ctx.state = states::kTitleSetup;
@@ -236,7 +225,7 @@ void runGameType(GameContext& ctx, bool spread, bool newModes) {
       ctx.effectRequest = 1;
     }
   }
-  if (ctx.state == kGameTypeMenu) composeTwoSprites(ctx);
+  if (ctx.state == states::kGameTypeMenu) composeTwoSprites(ctx);
 }
 
 void runMusic(GameContext& ctx, bool spread) {
@@ -249,7 +238,7 @@ void runMusic(GameContext& ctx, bool spread) {
     ctx.state = levelSetupFor(ctx.mode);
   } else if ((pressed & input::kBack) != 0) {
     cursor.hidden = 0;
-    ctx.state = spread ? kExtraPage : kGameTypeMenu;
+    ctx.state = spread ? states::kExtraGameTypePage : states::kGameTypeMenu;
   } else if (auto next = musicMove(pressed, ctx.music)) {
     ctx.music = *next;
     placeObject(cursor, musicPosition(*next), *next);
@@ -257,7 +246,7 @@ void runMusic(GameContext& ctx, bool spread) {
     ctx.effectRequest = 1;
     requestMenuMusic(ctx);
   }
-  if (ctx.state == kMusicMenu) composeTwoSprites(ctx);
+  if (ctx.state == states::kMusicMenu) composeTwoSprites(ctx);
 }
 
 void runExtraPage(GameContext& ctx) {
@@ -269,13 +258,13 @@ void runExtraPage(GameContext& ctx) {
   if ((pressed & input::kStart) != 0) {
     ctx.effectRequest = 2;
     ctx.cursorBlink = 1;
-    ctx.state = ctx.mode == modes::kTypeA ? states::kLevelMenuSetupA : kLevelSetupB;
+    ctx.state = ctx.mode == modes::kTypeA ? states::kLevelMenuSetupA : states::kLevelMenuSetupB;
   } else if ((pressed & input::kConfirm) != 0) {
     ctx.cursorBlink = 1;
-    ctx.state = kMusicMenu;
+    ctx.state = states::kMusicMenu;
   } else if ((pressed & input::kBack) != 0) {
     ctx.cursorBlink = 1;
-    ctx.state = kGameTypeMenu;
+    ctx.state = states::kGameTypeMenu;
   } else if ((pressed & (input::kMenuRight | input::kMenuLeft)) != 0) {
     std::uint8_t const value = (pressed & input::kMenuRight) != 0 ? 1 : 0;
     if (toggle != value) {
@@ -331,7 +320,9 @@ void setUpLevel(GameContext& ctx, LevelKind kind, ScoreCallback const& score) {
     ctx.state = states::kNameEntry;  // the name entry brings its own music
     return;
   }
-  ctx.state = kind == LevelKind::A ? kLevelMenuA : kind == LevelKind::B ? kLevelMenuB : kLevelMenuC;
+  ctx.state = kind == LevelKind::A   ? states::kLevelMenuA
+              : kind == LevelKind::B ? states::kLevelMenuB
+                                     : states::kLevelMenuC;
   requestMenuMusic(ctx);
 }
 
@@ -372,7 +363,7 @@ void runChoice(GameContext& ctx, ChoiceScreen const& screen, ScoreCallback const
     if (screen.showCursorOnLeave && screen.cursor) {
       ctx.spriteObjects[*screen.cursor].hidden = 0;
     }
-    if (screen.self == kLevelMenuC && *next == kRiseMenuC) ctx.cursorBlink = 1;
+    if (screen.self == states::kLevelMenuC && *next == states::kRiseSpeedMenuC) ctx.cursorBlink = 1;
     if (riseSpeed) {
       ctx.cursorBlink = 1;
       if (*next == screen.onBack) ctx.spriteObjects[0].hidden = 0;
@@ -396,7 +387,7 @@ void runChoice(GameContext& ctx, ChoiceScreen const& screen, ScoreCallback const
 
 ChoiceScreen const kLevelScreenA{&GameContext::levelA,
                                  kLevelColumns,
-                                 kLevelMenuA,
+                                 states::kLevelMenuA,
                                  states::kGameStart,
                                  states::kGameStart,
                                  states::kGameTypeSetup,
@@ -405,37 +396,37 @@ ChoiceScreen const kLevelScreenA{&GameContext::levelA,
                                  false};
 ChoiceScreen const kLevelScreenB{&GameContext::levelB,
                                  kLevelColumns,
-                                 kLevelMenuB,
+                                 states::kLevelMenuB,
                                  states::kGameStart,
-                                 kHeightMenuB,
+                                 states::kHeightMenuB,
                                  states::kGameTypeSetup,
                                  0,
                                  levelPositionBC,
                                  true};
 ChoiceScreen const kHeightScreenB{&GameContext::heightB,
                                   kHeightColumns,
-                                  kHeightMenuB,
+                                  states::kHeightMenuB,
                                   states::kGameStart,
                                   states::kGameStart,
-                                  kLevelMenuB,
+                                  states::kLevelMenuB,
                                   1,
                                   heightPosition,
                                   true};
 ChoiceScreen const kLevelScreenC{&GameContext::levelC,
                                  kLevelColumns,
-                                 kLevelMenuC,
+                                 states::kLevelMenuC,
                                  states::kGameStart,
-                                 kRiseMenuC,
+                                 states::kRiseSpeedMenuC,
                                  states::kGameTypeSetup,
                                  0,
                                  levelPositionBC,
                                  true};
 ChoiceScreen const kRiseScreenC{&GameContext::riseSpeedC,
                                 kHeightColumns,
-                                kRiseMenuC,
+                                states::kRiseSpeedMenuC,
                                 states::kGameStart,
                                 states::kGameStart,
-                                kLevelMenuC,
+                                states::kLevelMenuC,
                                 std::nullopt,
                                 nullptr,
                                 false};
@@ -448,26 +439,30 @@ void installMenuScreenHandlers(GameStateDispatcher& dispatcher, ScoreCallback co
   dispatcher.on(states::kGameTypeSetup, [spread, newModes](GameContext& ctx) {
     setUpGameType(ctx, answer(spread), answer(newModes));
   });
-  dispatcher.on(kGameTypeMenu, [spread, newModes](GameContext& ctx) {
+  dispatcher.on(states::kGameTypeMenu, [spread, newModes](GameContext& ctx) {
     runGameType(ctx, answer(spread), answer(newModes));
   });
-  dispatcher.on(kMusicMenu, [spread](GameContext& ctx) { runMusic(ctx, answer(spread)); });
-  dispatcher.on(kExtraPage, runExtraPage);
+  dispatcher.on(states::kMusicMenu, [spread](GameContext& ctx) { runMusic(ctx, answer(spread)); });
+  dispatcher.on(states::kExtraGameTypePage, runExtraPage);
 
   dispatcher.on(states::kLevelMenuSetupA,
                 [scoreA](GameContext& ctx) { setUpLevel(ctx, LevelKind::A, scoreA); });
-  dispatcher.on(kLevelMenuA, [scoreA](GameContext& ctx) { runChoice(ctx, kLevelScreenA, scoreA); });
+  dispatcher.on(states::kLevelMenuA,
+                [scoreA](GameContext& ctx) { runChoice(ctx, kLevelScreenA, scoreA); });
 
-  dispatcher.on(kLevelSetupB,
+  dispatcher.on(states::kLevelMenuSetupB,
                 [scoreB](GameContext& ctx) { setUpLevel(ctx, LevelKind::B, scoreB); });
-  dispatcher.on(kLevelMenuB, [scoreB](GameContext& ctx) { runChoice(ctx, kLevelScreenB, scoreB); });
-  dispatcher.on(kHeightMenuB,
+  dispatcher.on(states::kLevelMenuB,
+                [scoreB](GameContext& ctx) { runChoice(ctx, kLevelScreenB, scoreB); });
+  dispatcher.on(states::kHeightMenuB,
                 [scoreB](GameContext& ctx) { runChoice(ctx, kHeightScreenB, scoreB); });
 
-  dispatcher.on(kLevelSetupC,
+  dispatcher.on(states::kLevelMenuSetupC,
                 [scoreC](GameContext& ctx) { setUpLevel(ctx, LevelKind::C, scoreC); });
-  dispatcher.on(kLevelMenuC, [scoreC](GameContext& ctx) { runChoice(ctx, kLevelScreenC, scoreC); });
-  dispatcher.on(kRiseMenuC, [scoreC](GameContext& ctx) { runChoice(ctx, kRiseScreenC, scoreC); });
+  dispatcher.on(states::kLevelMenuC,
+                [scoreC](GameContext& ctx) { runChoice(ctx, kLevelScreenC, scoreC); });
+  dispatcher.on(states::kRiseSpeedMenuC,
+                [scoreC](GameContext& ctx) { runChoice(ctx, kRiseScreenC, scoreC); });
 }
 
 std::uint8_t menuMusicRequest(std::uint8_t music) {

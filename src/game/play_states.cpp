@@ -19,14 +19,6 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr GameState kGameOverBoard = 0x0D;
-constexpr GameState kTypeBTally = 0x0B;
-constexpr GameState kLeaveTally = 0x0C;
-constexpr GameState kLaunchScene = 0x34;
-constexpr GameState kAfterTally = 0x02;
-constexpr GameState kLevelMenuB = 0x12;
-constexpr GameState kLevelMenuC = 0x47;
-
 constexpr std::uint8_t kCurtainTile = 0x87;
 constexpr std::uint8_t kSpriteAttribute = 1;
 constexpr std::uint8_t kPreviewY = 128;
@@ -220,7 +212,7 @@ void topOut(GameContext& ctx, GameplayWiring const& wiring) {
   clearBoard(ctx.boardMap, kCurtainTile);
   ctx.redrawStage = 2;
   ctx.delayTimer = 70;
-  ctx.state = kGameOverBoard;
+  ctx.state = states::kGameOverBoard;
 }
 
 void gameOverStep(GameContext& ctx) {
@@ -233,7 +225,7 @@ void gameOverStep(GameContext& ctx) {
     if (std::optional<std::uint8_t> launch = launchForScore(ctx.score)) {
       ctx.launchKind = *launch;
       ctx.delayTimer = 144;
-      ctx.state = kLaunchScene;
+      ctx.state = states::kRocketLaunch;
       return;
     }
   }
@@ -243,8 +235,8 @@ void gameOverStep(GameContext& ctx) {
 void gameOverWait(GameContext& ctx, GameplayWiring const& wiring) {
   if ((ctx.pressed & (input::kA | input::kStart)) == 0) return;
   ctx.redrawStage = 0;
-  GameState next = ctx.mode == modes::kTypeB   ? kLevelMenuB
-                   : ctx.mode == modes::kTypeC ? kLevelMenuC
+  GameState next = ctx.mode == modes::kTypeB   ? states::kLevelMenuSetupB
+                   : ctx.mode == modes::kTypeC ? states::kLevelMenuSetupC
                                                : states::kLevelMenuSetupA;
   ctx.state = wiring.afterGame ? wiring.afterGame(ctx, next) : next;
 }
@@ -256,7 +248,7 @@ void startTypeBTally(GameContext& ctx) {
 }
 
 void leaveTypeBTally(GameContext& ctx) {
-  if (ctx.pressed != 0) ctx.state = kAfterTally;
+  if (ctx.pressed != 0) ctx.state = states::kBuranLiftOff;
 }
 
 // Six digits, zeros included.
@@ -329,10 +321,10 @@ void installGameplayHandlers(GameStateDispatcher& dispatcher, GameplayWiring wir
   dispatcher.on(states::kGameStart, [wiring](GameContext& ctx) { startGame(ctx, wiring); });
   dispatcher.on(states::kPlay, [wiring](GameContext& ctx) { playFrame(ctx, wiring); });
   dispatcher.on(states::kTopOut, [wiring](GameContext& ctx) { topOut(ctx, wiring); });
-  dispatcher.on(kGameOverBoard, gameOverStep);
+  dispatcher.on(states::kGameOverBoard, gameOverStep);
   dispatcher.on(states::kGameOver, [wiring](GameContext& ctx) { gameOverWait(ctx, wiring); });
-  dispatcher.on(kTypeBTally, startTypeBTally);
-  dispatcher.on(kLeaveTally, leaveTypeBTally);
+  dispatcher.on(states::kTypeBTally, startTypeBTally);
+  dispatcher.on(states::kTypeBTallyLeave, leaveTypeBTally);
 }
 
 void tallyTypeBScore(GameContext& ctx) {

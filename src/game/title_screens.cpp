@@ -14,9 +14,6 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr GameState kCopyrightWait = 0x25;
-constexpr GameState kCopyrightLeave = 0x35;
-
 constexpr std::uint8_t kCopyrightFrames = 250;
 constexpr std::uint8_t kTitlePeriodFrames = 125;
 constexpr std::uint8_t kTitlePeriods = 19;
@@ -175,8 +172,8 @@ void installTitleScreenHandlers(GameStateDispatcher& dispatcher,
                                 std::function<void(GameContext&)> demoStarter,
                                 std::function<bool()> statsShown) {
   dispatcher.on(states::kCopyright, showCopyrightScreen);
-  dispatcher.on(kCopyrightWait, waitCopyrightTimer);
-  dispatcher.on(kCopyrightLeave, leaveCopyrightScreen);
+  dispatcher.on(states::kCopyrightWait, waitCopyrightTimer);
+  dispatcher.on(states::kCopyrightLeave, leaveCopyrightScreen);
   dispatcher.on(states::kTitleSetup,
                 [statsShown](GameContext& ctx) { setUpTitle(ctx, statsShown); });
   dispatcher.on(states::kTitleMenu,
@@ -189,14 +186,14 @@ void showCopyrightScreen(GameContext& ctx) {
   copyScreenRows(ctx.tileMaps[0], copyrightImage);
   clearSpriteEntries(ctx);
   ctx.delayTimer = kCopyrightFrames;
-  ctx.state = kCopyrightWait;
+  ctx.state = states::kCopyrightWait;
   std::copy(demoPieceLayouts.begin(), demoPieceLayouts.end(), ctx.demoPieces.begin());
 }
 
 void waitCopyrightTimer(GameContext& ctx) {
   if (ctx.delayTimer != 0) return;
   ctx.delayTimer = kCopyrightFrames;
-  ctx.state = kCopyrightLeave;
+  ctx.state = states::kCopyrightLeave;
 }
 
 void leaveCopyrightScreen(GameContext& ctx) {

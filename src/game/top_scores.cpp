@@ -11,10 +11,6 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr GameState kLevelMenuA = 0x11;
-constexpr GameState kLevelMenuB = 0x13;
-constexpr GameState kLevelMenuC = 0x48;
-
 constexpr std::size_t kFirstTableRow = 13;  // entry 1; entries 2 and 3 below it
 constexpr std::size_t kNameColumn = 4;
 constexpr std::size_t kScoreColumn = 12;
@@ -114,9 +110,9 @@ void enterScoreName(GameContext& ctx, std::function<void(HighScoreState const&)>
     requestMenuMusic(ctx);
     ctx.nameEntryActive = 0;
     if (save) save(ctx.highScores);
-    ctx.state = ctx.mode == modes::kTypeB   ? kLevelMenuB
-                : ctx.mode == modes::kTypeC ? kLevelMenuC
-                                            : kLevelMenuA;
+    ctx.state = ctx.mode == modes::kTypeB   ? states::kLevelMenuB
+                : ctx.mode == modes::kTypeC ? states::kLevelMenuC
+                                            : states::kLevelMenuA;
   };
 
   auto const held = ctx.held;

@@ -52,7 +52,7 @@ TEST(NumberDigits, StaysInsideTheMap) {
 }
 
 TEST_F(Digits, ScoreIsDrawnDuringPlayWhenChanged) {
-  ctx->state = 0x00;
+  ctx->state = states::kPlay;
   ctx->score = 123456;
   drawScoreDigits(*ctx, ctx->tileMaps[1]);
   EXPECT_EQ(cells(ctx->tileMaps[1], 3, 13, 6), std::vector<std::uint8_t>(6, 0x99));
@@ -74,7 +74,7 @@ TEST_F(Digits, ScoreIsDrawnDuringPlayWhenChanged) {
 }
 
 TEST_F(Digits, UpdateShowsPointsDuringTheLineClearPhase) {
-  ctx->state = 0x00;
+  ctx->state = states::kPlay;
   ctx->score = 42;
   ctx->scoreDigitsDirty = 1;
   ctx->phase = 2;

@@ -170,13 +170,13 @@ class GameChoices : public FrontEndFlow {
 TEST_F(GameChoices, TheMusicScreenLeadsToAnATypeGame) {
   toTitle();
   press(in::kStart);
-  EXPECT_EQ(ctx().state, 0x0E);
+  EXPECT_EQ(ctx().state, states::kGameTypeMenu);
   press(in::kConfirm);
-  EXPECT_EQ(ctx().state, 0x0F);
+  EXPECT_EQ(ctx().state, states::kMusicMenu);
   press(in::kMenuRight);
   EXPECT_EQ(ctx().music, 0x1D);
   press(in::kConfirm);
-  EXPECT_EQ(ctx().state, 0x11);
+  EXPECT_EQ(ctx().state, states::kLevelMenuA);
   press(in::kMenuDown);
   press(in::kMenuRight);
   press(in::kStart);
@@ -192,13 +192,13 @@ TEST_F(GameChoices, StartSkipsTheMusicScreenToABTypeGame) {
   press(in::kMenuRight);
   EXPECT_EQ(ctx().mode, modes::kTypeB);
   press(in::kStart);
-  EXPECT_EQ(ctx().state, 0x13);
+  EXPECT_EQ(ctx().state, states::kLevelMenuB);
   press(in::kMenuRight);
   press(in::kConfirm);
-  EXPECT_EQ(ctx().state, 0x14);
+  EXPECT_EQ(ctx().state, states::kHeightMenuB);
   press(in::kMenuDown);
   press(in::kBack);
-  EXPECT_EQ(ctx().state, 0x13);
+  EXPECT_EQ(ctx().state, states::kLevelMenuB);
   press(in::kConfirm);
   press(in::kConfirm);
   EXPECT_EQ(ctx().state, states::kPlay);
@@ -219,9 +219,9 @@ TEST_F(GameChoices, WithNewModesDownPicksTheCTypeGame) {
   press(in::kMenuDown);
   EXPECT_EQ(ctx().music, 0x1E);
   press(in::kStart);
-  EXPECT_EQ(ctx().state, 0x48);
+  EXPECT_EQ(ctx().state, states::kLevelMenuC);
   press(in::kConfirm);
-  EXPECT_EQ(ctx().state, 0x4D);
+  EXPECT_EQ(ctx().state, states::kRiseSpeedMenuC);
   press(in::kMenuRight);
   press(in::kStart);
   EXPECT_EQ(ctx().state, states::kPlay);
@@ -242,7 +242,7 @@ TEST_F(GameChoices, WithoutNewModesOnlyALeftoverCTypeStartsOne) {
   press(in::kStart);
   EXPECT_EQ(ctx().spriteObjects[1].x, 199);
   press(in::kStart);
-  EXPECT_EQ(ctx().state, 0x48);
+  EXPECT_EQ(ctx().state, states::kLevelMenuC);
   press(in::kStart);
   EXPECT_EQ(ctx().state, states::kPlay);
   EXPECT_EQ(ctx().mode, modes::kTypeC);
@@ -271,7 +271,7 @@ TEST_F(GameChoices, AGameOverWithATopScoreIsNamedAndSavedOnce) {
   press(in::kMenuUp);
   press(in::kMenuUp);
   for (int i = 0; i < 6; ++i) press(in::kConfirm);
-  EXPECT_EQ(ctx().state, 0x11);
+  EXPECT_EQ(ctx().state, states::kLevelMenuA);
   EXPECT_EQ(scoreSaves, 1u);
   auto const& best = ctx().highScores.tables[kTypeATablesFirst].entries[0];
   EXPECT_EQ(best.score, score);

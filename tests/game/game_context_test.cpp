@@ -24,8 +24,8 @@ std::vector<std::uint8_t> expectedDefaultImage() {
   std::vector<std::uint8_t> image(sizeof(GameContext), 0);
   auto set = [&](std::size_t offset, std::uint8_t value) { image[offset] = value; };
   set(offsetof(GameContext, cursorBlink), 1);
-  set(offsetof(GameContext, settingsReturnState), 0x07);
-  set(offsetof(GameContext, noticeReturnState), 0x10);
+  set(offsetof(GameContext, settingsReturnState), states::kTitleMenu);
+  set(offsetof(GameContext, noticeReturnState), states::kLevelMenuSetupA);
   set(offsetof(GameContext, levelFilter), 0xFF);
   set(offsetof(GameContext, heightFilter), 0xFF);
   set(offsetof(GameContext, heartScope), 2);
@@ -62,7 +62,7 @@ TEST(GameContext, InitStartsAtTheCopyrightScreenOverABlankMap) {
   auto store = travune::SaveStore::atPath(directory.path());
   auto ctx = dirtyContext();
   initGameContext(*ctx, store);
-  EXPECT_EQ(ctx->state, 0x24);
+  EXPECT_EQ(ctx->state, states::kCopyright);
   EXPECT_EQ(ctx->mode, 0x37);
   EXPECT_EQ(ctx->music, 0x1C);
   EXPECT_EQ(ctx->restartRequest, 1);
@@ -127,7 +127,7 @@ TEST(GameContext, SoftResetKeepsScoresStatisticsAndAchievementsOnly) {
   auto const stats = std::make_unique<StatsState>(ctx->stats);
   AchievementState const achievements = ctx->achievements;
 
-  ctx->state = 0x00;
+  ctx->state = states::kPlay;
   ctx->held = 0x78;
   ctx->pressed = 0x08;
   ctx->delayTimer = 9;
@@ -149,7 +149,7 @@ TEST(GameContext, SoftResetKeepsScoresStatisticsAndAchievementsOnly) {
   expected->restartRequest = 1;
   expected->mode = 0x37;
   expected->music = 0x1C;
-  expected->state = 0x24;
+  expected->state = states::kCopyright;
   expected->highScores = *scores;
   expected->stats = *stats;
   expected->achievements = achievements;

@@ -276,7 +276,7 @@ TEST(Redraw, CopiesBottomToTopAndOutsidePlayStopsAtTheLastRow) {
   for (std::size_t row = 0; row < 18; ++row) {
     for (std::size_t c = 2; c < 12; ++c) ctx->tileMaps[0][tileIndex(row, c)] = kBlankTile;
   }
-  ctx->state = 0x0D;
+  ctx->state = states::kGameOverBoard;
   ctx->redrawStage = 2;
   test::ScriptedBytes pieces({4});
   bool riseCalled = false;
@@ -297,7 +297,8 @@ TEST(Redraw, CopiesBottomToTopAndOutsidePlayStopsAtTheLastRow) {
 }
 
 TEST(Redraw, TypeBWinsWhenNoLinesAreLeft) {
-  for (auto [levelB, ending] : {std::pair<std::uint8_t, GameState>{3, 0x05}, {9, 0x22}}) {
+  for (auto [levelB, ending] : {std::pair<std::uint8_t, GameState>{3, states::kTypeBEnding},
+                                {9, states::kTypeBEndingLevel9}}) {
     auto ctx = boardWithPiece(kSquarePiece, modes::kTypeB);
     ctx->lines = 0;
     ctx->levelB = levelB;

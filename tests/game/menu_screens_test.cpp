@@ -68,7 +68,7 @@ TEST_F(MenuScreens, GameTypeSetUpShowsTheChoicesAndAsksForTheMusic) {
   ctx().music = 0x1E;
   ctx().spriteObjects[0].attribute = 5;
   enter(states::kGameTypeSetup);
-  EXPECT_EQ(ctx().state, 0x0E);
+  EXPECT_EQ(ctx().state, states::kGameTypeMenu);
   EXPECT_EQ(ctx().tileSet, 1);
   expectRows(ctx().tileMaps[0], gameTypeImage, 0, 17);
   expectCursor(object(0), 128, 55, 0x1E);
@@ -84,7 +84,7 @@ TEST_F(MenuScreens, WithoutNewModesALeftoverCTypeSitsOffScreenAndStillStarts) {
   enter(states::kGameTypeSetup);
   expectCursor(object(1), 56, 199, 0x1E);
   front.frame(in::kStart);
-  EXPECT_EQ(ctx().state, 0x47);
+  EXPECT_EQ(ctx().state, states::kLevelMenuSetupC);
   EXPECT_EQ(ctx().effectRequest, 2);
 }
 
@@ -113,7 +113,7 @@ TEST_F(MenuScreens, TheSpreadLayoutMovesRowsAndCursors) {
   expectCursor(object(0), 120, 55, 0x1C);
   expectCursor(object(1), 48, 55, 0x1C);
   front.frame(in::kConfirm);
-  EXPECT_EQ(ctx().state, 0x46);
+  EXPECT_EQ(ctx().state, states::kExtraGameTypePage);
 }
 
 struct TypeMove {
@@ -133,7 +133,7 @@ TEST_P(GameTypeMoves, FollowTheLayout) {
   enter(states::kGameTypeSetup);
   ctx().effectRequest = 0;
   front.frame(c.pressed);
-  EXPECT_EQ(ctx().state, 0x0E);
+  EXPECT_EQ(ctx().state, states::kGameTypeMenu);
   EXPECT_EQ(ctx().mode, c.to);
   EXPECT_EQ(ctx().effectRequest, c.to != c.from ? 1 : 0);
   expectCursor(object(1), c.y, c.x, c.layout);
@@ -182,20 +182,34 @@ TEST_P(MenuExits, GoWhereTheTablesSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MenuExits,
-    testing::Values(Leave{0x0E, A, in::kStart, 0x10}, Leave{0x0E, B, in::kStart, 0x12},
-                    Leave{0x0E, C, in::kStart, 0x47}, Leave{0x0E, A, in::kConfirm, 0x0F},
-                    Leave{0x0E, B, in::kBack, 0x06}, Leave{0x0F, A, in::kStart, 0x10},
-                    Leave{0x0F, B, in::kConfirm, 0x12}, Leave{0x0F, C, in::kConfirm, 0x47},
-                    Leave{0x0F, A, in::kBack, 0x0E}, Leave{0x11, A, in::kStart, 0x0A},
-                    Leave{0x11, A, in::kConfirm, 0x0A}, Leave{0x11, A, in::kBack, 0x08},
-                    Leave{0x13, B, in::kStart, 0x0A}, Leave{0x13, B, in::kConfirm, 0x14},
-                    Leave{0x13, B, in::kBack, 0x08}, Leave{0x14, B, in::kStart, 0x0A},
-                    Leave{0x14, B, in::kConfirm, 0x0A}, Leave{0x14, B, in::kBack, 0x13},
-                    Leave{0x48, C, in::kStart, 0x0A}, Leave{0x48, C, in::kConfirm, 0x4D},
-                    Leave{0x48, C, in::kBack, 0x08}, Leave{0x4D, C, in::kStart, 0x0A},
-                    Leave{0x4D, C, in::kConfirm, 0x0A}, Leave{0x4D, C, in::kBack, 0x48},
-                    Leave{0x46, A, in::kStart, 0x10}, Leave{0x46, C, in::kStart, 0x12},
-                    Leave{0x46, A, in::kConfirm, 0x0F}, Leave{0x46, A, in::kBack, 0x0E}));
+    testing::Values(Leave{states::kGameTypeMenu, A, in::kStart, states::kLevelMenuSetupA},
+                    Leave{states::kGameTypeMenu, B, in::kStart, states::kLevelMenuSetupB},
+                    Leave{states::kGameTypeMenu, C, in::kStart, states::kLevelMenuSetupC},
+                    Leave{states::kGameTypeMenu, A, in::kConfirm, states::kMusicMenu},
+                    Leave{states::kGameTypeMenu, B, in::kBack, states::kTitleSetup},
+                    Leave{states::kMusicMenu, A, in::kStart, states::kLevelMenuSetupA},
+                    Leave{states::kMusicMenu, B, in::kConfirm, states::kLevelMenuSetupB},
+                    Leave{states::kMusicMenu, C, in::kConfirm, states::kLevelMenuSetupC},
+                    Leave{states::kMusicMenu, A, in::kBack, states::kGameTypeMenu},
+                    Leave{states::kLevelMenuA, A, in::kStart, states::kGameStart},
+                    Leave{states::kLevelMenuA, A, in::kConfirm, states::kGameStart},
+                    Leave{states::kLevelMenuA, A, in::kBack, states::kGameTypeSetup},
+                    Leave{states::kLevelMenuB, B, in::kStart, states::kGameStart},
+                    Leave{states::kLevelMenuB, B, in::kConfirm, states::kHeightMenuB},
+                    Leave{states::kLevelMenuB, B, in::kBack, states::kGameTypeSetup},
+                    Leave{states::kHeightMenuB, B, in::kStart, states::kGameStart},
+                    Leave{states::kHeightMenuB, B, in::kConfirm, states::kGameStart},
+                    Leave{states::kHeightMenuB, B, in::kBack, states::kLevelMenuB},
+                    Leave{states::kLevelMenuC, C, in::kStart, states::kGameStart},
+                    Leave{states::kLevelMenuC, C, in::kConfirm, states::kRiseSpeedMenuC},
+                    Leave{states::kLevelMenuC, C, in::kBack, states::kGameTypeSetup},
+                    Leave{states::kRiseSpeedMenuC, C, in::kStart, states::kGameStart},
+                    Leave{states::kRiseSpeedMenuC, C, in::kConfirm, states::kGameStart},
+                    Leave{states::kRiseSpeedMenuC, C, in::kBack, states::kLevelMenuC},
+                    Leave{states::kExtraGameTypePage, A, in::kStart, states::kLevelMenuSetupA},
+                    Leave{states::kExtraGameTypePage, C, in::kStart, states::kLevelMenuSetupB},
+                    Leave{states::kExtraGameTypePage, A, in::kConfirm, states::kMusicMenu},
+                    Leave{states::kExtraGameTypePage, A, in::kBack, states::kGameTypeMenu}));
 
 struct MusicMove {
   std::uint8_t from;
@@ -211,7 +225,7 @@ TEST_P(MusicMoves, RequestTheNewTrackAtOnce) {
   ctx().music = c.from;
   enter(states::kGameTypeSetup);
   front.frame(in::kConfirm);
-  ASSERT_EQ(ctx().state, 0x0F);
+  ASSERT_EQ(ctx().state, states::kMusicMenu);
   front.frame(0);
   ctx().musicRequest = 0;
   front.frame(c.pressed);
@@ -255,7 +269,7 @@ TEST_F(MenuScreens, LevelSetUpsDrawTheirScreensAndShowTheTable) {
   ctx().levelA = 7;
   ctx().music = 0x1D;
   enter(states::kLevelMenuSetupA);
-  EXPECT_EQ(ctx().state, 0x11);
+  EXPECT_EQ(ctx().state, states::kLevelMenuA);
   expectRows(ctx().tileMaps[0], levelImageA, 0, 17);
   expectCursor(object(0), 80, 80, 0x27);
   EXPECT_EQ(object(1).hidden, 1);
@@ -264,8 +278,8 @@ TEST_F(MenuScreens, LevelSetUpsDrawTheirScreensAndShowTheTable) {
 
   ctx().levelB = 3;
   ctx().heightB = 4;
-  enter(0x12);
-  EXPECT_EQ(ctx().state, 0x13);
+  enter(states::kLevelMenuSetupB);
+  EXPECT_EQ(ctx().state, states::kLevelMenuB);
   expectRows(ctx().tileMaps[0], levelImageB, 0, 17);
   expectCursor(object(0), 64, 72, 0x23);
   expectCursor(object(1), 80, 128, 0x24);
@@ -275,8 +289,8 @@ TEST_F(MenuScreens, LevelSetUpsDrawTheirScreensAndShowTheTable) {
 
   ctx().levelC = 5;
   ctx().cursorBlink = 0;
-  enter(0x47);
-  EXPECT_EQ(ctx().state, 0x48);
+  enter(states::kLevelMenuSetupC);
+  EXPECT_EQ(ctx().state, states::kLevelMenuC);
   auto const& screen = ctx().tileMaps[0];
   std::vector<std::uint8_t> label(screen.begin() + tileIndex(1, 2),
                                   screen.begin() + tileIndex(1, 8));
@@ -292,7 +306,8 @@ TEST_F(MenuScreens, LevelSetUpsDrawTheirScreensAndShowTheTable) {
 }
 
 TEST_F(MenuScreens, HeartModeBlanksTheCellBesideTheTypeLabel) {
-  for (GameState setUp : {GameState{0x10}, GameState{0x12}, GameState{0x47}}) {
+  for (GameState setUp :
+       {states::kLevelMenuSetupA, states::kLevelMenuSetupB, states::kLevelMenuSetupC}) {
     ctx().heartMode = 1;
     enter(setUp);
     EXPECT_EQ(cell(ctx().tileMaps[0], 1, 9), kBlankTile) << int{setUp};
@@ -304,7 +319,8 @@ TEST_F(MenuScreens, HeartModeBlanksTheCellBesideTheTypeLabel) {
 
 TEST_F(MenuScreens, ANewTopScoreGoesToNameEntryWithoutMenuMusic) {
   divertToNameEntry = true;
-  for (GameState setUp : {GameState{0x10}, GameState{0x12}, GameState{0x47}}) {
+  for (GameState setUp :
+       {states::kLevelMenuSetupA, states::kLevelMenuSetupB, states::kLevelMenuSetupC}) {
     ctx().musicRequest = 0;
     enter(setUp);
     EXPECT_EQ(ctx().state, states::kNameEntry);
@@ -324,7 +340,9 @@ class LevelGrids : public MenuScreens, public testing::WithParamInterface<GridMo
 
 TEST_P(LevelGrids, MoveInsideTheirRows) {
   auto const& c = GetParam();
-  ctx().mode = c.state == 0x11 ? A : c.state == 0x13 || c.state == 0x14 ? B : C;
+  ctx().mode = c.state == states::kLevelMenuA                                      ? A
+               : c.state == states::kLevelMenuB || c.state == states::kHeightMenuB ? B
+                                                                                   : C;
   ctx().*c.choice = c.from;
   ctx().state = c.state;
   front.frame(0);
@@ -346,49 +364,58 @@ constexpr auto kRise = &GameContext::riseSpeedC;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LevelGrids,
-    testing::Values(
-        GridMove{0x11, kLevelA, 0, in::kMenuRight, 1},
-        GridMove{0x11, kLevelA, 4, in::kMenuRight, 4}, GridMove{0x11, kLevelA, 5, in::kMenuLeft, 5},
-        GridMove{0x11, kLevelA, 6, in::kMenuLeft, 5}, GridMove{0x11, kLevelA, 2, in::kMenuDown, 7},
-        GridMove{0x11, kLevelA, 7, in::kMenuDown, 7}, GridMove{0x11, kLevelA, 9, in::kMenuUp, 4},
-        GridMove{0x11, kLevelA, 3, in::kMenuUp, 3}, GridMove{0x13, kLevelB, 9, in::kMenuRight, 9},
-        GridMove{0x13, kLevelB, 0, in::kMenuDown, 5}, GridMove{0x14, kHeight, 2, in::kMenuRight, 2},
-        GridMove{0x14, kHeight, 1, in::kMenuRight, 2}, GridMove{0x14, kHeight, 3, in::kMenuLeft, 3},
-        GridMove{0x14, kHeight, 1, in::kMenuDown, 4}, GridMove{0x14, kHeight, 5, in::kMenuUp, 2},
-        GridMove{0x48, kLevelC, 8, in::kMenuLeft, 7}, GridMove{0x4D, kRise, 2, in::kMenuRight, 2},
-        GridMove{0x4D, kRise, 5, in::kMenuRight, 5}, GridMove{0x4D, kRise, 0, in::kMenuLeft, 0},
-        GridMove{0x4D, kRise, 3, in::kMenuLeft, 3}, GridMove{0x4D, kRise, 4, in::kMenuLeft, 3},
-        GridMove{0x4D, kRise, 0, in::kMenuDown, 3}));
+    testing::Values(GridMove{states::kLevelMenuA, kLevelA, 0, in::kMenuRight, 1},
+                    GridMove{states::kLevelMenuA, kLevelA, 4, in::kMenuRight, 4},
+                    GridMove{states::kLevelMenuA, kLevelA, 5, in::kMenuLeft, 5},
+                    GridMove{states::kLevelMenuA, kLevelA, 6, in::kMenuLeft, 5},
+                    GridMove{states::kLevelMenuA, kLevelA, 2, in::kMenuDown, 7},
+                    GridMove{states::kLevelMenuA, kLevelA, 7, in::kMenuDown, 7},
+                    GridMove{states::kLevelMenuA, kLevelA, 9, in::kMenuUp, 4},
+                    GridMove{states::kLevelMenuA, kLevelA, 3, in::kMenuUp, 3},
+                    GridMove{states::kLevelMenuB, kLevelB, 9, in::kMenuRight, 9},
+                    GridMove{states::kLevelMenuB, kLevelB, 0, in::kMenuDown, 5},
+                    GridMove{states::kHeightMenuB, kHeight, 2, in::kMenuRight, 2},
+                    GridMove{states::kHeightMenuB, kHeight, 1, in::kMenuRight, 2},
+                    GridMove{states::kHeightMenuB, kHeight, 3, in::kMenuLeft, 3},
+                    GridMove{states::kHeightMenuB, kHeight, 1, in::kMenuDown, 4},
+                    GridMove{states::kHeightMenuB, kHeight, 5, in::kMenuUp, 2},
+                    GridMove{states::kLevelMenuC, kLevelC, 8, in::kMenuLeft, 7},
+                    GridMove{states::kRiseSpeedMenuC, kRise, 2, in::kMenuRight, 2},
+                    GridMove{states::kRiseSpeedMenuC, kRise, 5, in::kMenuRight, 5},
+                    GridMove{states::kRiseSpeedMenuC, kRise, 0, in::kMenuLeft, 0},
+                    GridMove{states::kRiseSpeedMenuC, kRise, 3, in::kMenuLeft, 3},
+                    GridMove{states::kRiseSpeedMenuC, kRise, 4, in::kMenuLeft, 3},
+                    GridMove{states::kRiseSpeedMenuC, kRise, 0, in::kMenuDown, 3}));
 
 TEST_F(MenuScreens, LevelAndHeightCursorsFollowTheChoice) {
   ctx().mode = B;
-  enter(0x12);
+  enter(states::kLevelMenuSetupB);
   front.frame(in::kMenuDown);
   expectCursor(object(0), 80, 24, 0x25);
   front.frame(in::kConfirm);
-  ASSERT_EQ(ctx().state, 0x14);
+  ASSERT_EQ(ctx().state, states::kHeightMenuB);
   front.frame(in::kMenuRight);
   expectCursor(object(1), 64, 128, 0x21);
 }
 
 TEST_F(MenuScreens, LeavingShowsTheBlinkingCursorAgain) {
   ctx().mode = B;
-  enter(0x12);
+  enter(states::kLevelMenuSetupB);
   ctx().spriteObjects[0].hidden = 1;
   front.frame(in::kConfirm);
-  EXPECT_EQ(ctx().state, 0x14);
+  EXPECT_EQ(ctx().state, states::kHeightMenuB);
   EXPECT_EQ(object(0).hidden, 0);
   ctx().spriteObjects[1].hidden = 1;
   front.frame(in::kBack);
-  EXPECT_EQ(ctx().state, 0x13);
+  EXPECT_EQ(ctx().state, states::kLevelMenuB);
   EXPECT_EQ(object(1).hidden, 0);
 }
 
 TEST_F(MenuScreens, TheRiseSpeedScreenBlinksThroughTheBlinkPhase) {
   ctx().mode = C;
-  enter(0x47);
+  enter(states::kLevelMenuSetupC);
   front.frame(in::kConfirm);
-  ASSERT_EQ(ctx().state, 0x4D);
+  ASSERT_EQ(ctx().state, states::kRiseSpeedMenuC);
   ctx().cursorBlink = 0;
   ctx().delayTimer = 0;
   front.frame(0);
@@ -400,13 +427,13 @@ TEST_F(MenuScreens, TheRiseSpeedScreenBlinksThroughTheBlinkPhase) {
   ctx().cursorBlink = 0;
   ctx().spriteObjects[0].hidden = 1;
   front.frame(in::kBack);
-  EXPECT_EQ(ctx().state, 0x48);
+  EXPECT_EQ(ctx().state, states::kLevelMenuC);
   EXPECT_EQ(ctx().cursorBlink, 1);
   EXPECT_EQ(object(0).hidden, 0);
 }
 
 TEST_F(MenuScreens, TheExtraPageTogglesItsByte) {
-  ctx().state = 0x46;
+  ctx().state = states::kExtraGameTypePage;
   ctx().dialogChoice = 0;
   front.frame(in::kMenuRight);
   EXPECT_EQ(ctx().dialogChoice, 1);

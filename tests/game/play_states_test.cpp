@@ -162,7 +162,7 @@ TEST(ScriptedGame, ATypeFromStartToTopOutAndTheLevelMenu) {
   EXPECT_EQ(ctx.stats.rows[5].drops, 15u);
 
   game.step();
-  EXPECT_EQ(ctx.state, 0x0D);
+  EXPECT_EQ(ctx.state, states::kGameOverBoard);
   EXPECT_EQ(ctx.stats.rows[5].games, 1u);
   EXPECT_EQ(ctx.stats.rows[5].score, 739u);
   EXPECT_EQ(ctx.achievementTracking.checkArmed, 1);
@@ -175,7 +175,8 @@ TEST(ScriptedGame, ATypeFromStartToTopOutAndTheLevelMenu) {
   EXPECT_EQ(screenAt(ctx, 0, 2), 0x87);
   EXPECT_EQ(ctx.redrawStage, 0);
 
-  std::size_t frames = game.runUntil([](GameContext const& c) { return c.state != 0x0D; }, 100);
+  std::size_t frames =
+      game.runUntil([](GameContext const& c) { return c.state != states::kGameOverBoard; }, 100);
   EXPECT_EQ(frames, 70u - 17);
   EXPECT_EQ(ctx.state, states::kGameOver);
   game.hold(0, 18);
@@ -324,29 +325,32 @@ TEST(GameOver, AHighScoreDecidesTheLaunch) {
     GameState state;
     std::uint8_t launch;
   };
-  for (Case c : {Case{modes::kTypeA, 150000, 0x34, 89}, Case{modes::kTypeC, 250000, 0x34, 88},
-                 Case{modes::kTypeA, 100000, 0x34, 90}, Case{modes::kTypeA, 99999, 0x04, 0},
-                 Case{modes::kTypeB, 300000, 0x04, 0}}) {
+  for (Case c : {Case{modes::kTypeA, 150000, states::kRocketLaunch, 89},
+                 Case{modes::kTypeC, 250000, states::kRocketLaunch, 88},
+                 Case{modes::kTypeA, 100000, states::kRocketLaunch, 90},
+                 Case{modes::kTypeA, 99999, states::kGameOver, 0},
+                 Case{modes::kTypeB, 300000, states::kGameOver, 0}}) {
     GameHarness game;
     GameContext& ctx = game.ctx();
     ctx.mode = c.mode;
     ctx.score = c.score;
-    ctx.state = 0x0D;
+    ctx.state = states::kGameOverBoard;
     ctx.delayTimer = 1;
     game.step();
-    EXPECT_EQ(ctx.state, 0x0D) << "waits for the timer";
+    EXPECT_EQ(ctx.state, states::kGameOverBoard) << "waits for the timer";
     game.step();
     EXPECT_EQ(ctx.state, c.state) << int(c.mode) << " " << c.score;
     EXPECT_EQ(ctx.launchKind, c.launch);
-    EXPECT_EQ(ctx.delayTimer, c.state == 0x34 ? 143 : 0);
+    EXPECT_EQ(ctx.delayTimer, c.state == states::kRocketLaunch ? 143 : 0);
     EXPECT_EQ(game.sounds.back().music, 4);
   }
 }
 
 TEST(GameOver, EachTypeReturnsToItsLevelMenu) {
-  for (auto [mode, next] : {std::pair<std::uint8_t, GameState>{modes::kTypeA, 0x10},
-                            {modes::kTypeB, 0x12},
-                            {modes::kTypeC, 0x47}}) {
+  for (auto [mode, next] :
+       {std::pair<std::uint8_t, GameState>{modes::kTypeA, states::kLevelMenuSetupA},
+        {modes::kTypeB, states::kLevelMenuSetupB},
+        {modes::kTypeC, states::kLevelMenuSetupC}}) {
     GameHarness game;
     game.ctx().mode = mode;
     game.ctx().state = states::kGameOver;
@@ -364,7 +368,7 @@ TEST(GameOver, EachTypeReturnsToItsLevelMenu) {
   installGameplayHandlers(game.dispatcher(), wiring);
   game.ctx().state = states::kGameOver;
   game.step(input::kA);
-  EXPECT_EQ(game.ctx().state, 0x10);
+  EXPECT_EQ(game.ctx().state, states::kLevelMenuSetupA);
 
   wiring.afterGame = [](GameContext&, GameState) { return states::kAchievementNotice; };
   installGameplayHandlers(game.dispatcher(), wiring);
@@ -375,7 +379,8 @@ TEST(GameOver, EachTypeReturnsToItsLevelMenu) {
 }
 
 TEST(TypeB, AWinEntersTheEndingOfItsLevel) {
-  for (auto [levelB, ending] : {std::pair<std::uint8_t, GameState>{4, 0x05}, {9, 0x22}}) {
+  for (auto [levelB, ending] : {std::pair<std::uint8_t, GameState>{4, states::kTypeBEnding},
+                                {9, states::kTypeBEndingLevel9}}) {
     GameHarness game;
     game.pieces.reset({kLongPiece});
     GameContext& ctx = game.ctx();
@@ -405,7 +410,7 @@ struct TallyGame {
     ctx.levelB = levelB;
     ctx.pendingClears = clears;
     ctx.pendingDropPoints = dropPoints;
-    ctx.state = 0x0B;
+    ctx.state = states::kTypeBTally;
     ctx.delayTimer = 0;
   }
 };
@@ -416,7 +421,7 @@ TEST(TypeBTally, CountsEachClearEveryFiveFramesThenTheDropPointsOneAFrame) {
   std::vector<std::uint32_t> scores;
   std::vector<int> changes;
   std::uint32_t last = 0;
-  for (int frame = 0; frame < 400 && ctx.state == 0x0B; ++frame) {
+  for (int frame = 0; frame < 400 && ctx.state == states::kTypeBTally; ++frame) {
     t.game.step();
     if (ctx.score != last) {
       scores.push_back(ctx.score);
@@ -452,18 +457,19 @@ TEST(TypeBTally, CountsEachClearEveryFiveFramesThenTheDropPointsOneAFrame) {
 
 TEST(TypeBTally, NothingToCountReachesGameOverAfterFourPauses) {
   TallyGame t({0, 0, 0, 0}, 0);
-  std::size_t frames = t.game.runUntil([](GameContext const& c) { return c.state != 0x0B; }, 1000);
+  std::size_t frames =
+      t.game.runUntil([](GameContext const& c) { return c.state != states::kTypeBTally; }, 1000);
   EXPECT_EQ(frames, 4u * 34 + 1);
   EXPECT_EQ(t.game.ctx().score, 0u);
 }
 
 TEST(TypeBTally, StateOCLeavesOnAnyPress) {
   GameHarness game;
-  game.ctx().state = 0x0C;
+  game.ctx().state = states::kTypeBTallyLeave;
   game.hold(0, 5);
-  EXPECT_EQ(game.ctx().state, 0x0C);
+  EXPECT_EQ(game.ctx().state, states::kTypeBTallyLeave);
   game.step(input::kMenuUp);
-  EXPECT_EQ(game.ctx().state, 0x02);
+  EXPECT_EQ(game.ctx().state, states::kBuranLiftOff);
 }
 
 }  // namespace

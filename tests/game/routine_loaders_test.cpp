@@ -128,7 +128,8 @@ TEST_F(GameMachine, ACTypeGameOnTheMachineRunsToItsEnd) {
   game.ctx().levelC = 9;
   game.ctx().riseSpeedC = 5;
   game.startGame();
-  game.runUntil([](systems::GameContext const& c) { return c.state == 0x0D; }, 20000);
+  game.runUntil([](systems::GameContext const& c) { return c.state == states::kGameOverBoard; },
+                20000);
 
   EXPECT_EQ(spawned.to_ulong() & ~0x1111111ul, 0u) << "only rotation-0 layouts are drawn";
   EXPECT_GE(spawned.count(), 3u);

@@ -70,7 +70,7 @@ std::uint8_t cell(TileMap const& map, std::size_t row, std::size_t column) {
 TEST_F(TitleScreens, FreshStartShowsTheStartUpScreenThenTheTitleThenTheDemo) {
   ASSERT_EQ(ctx().state, states::kCopyright);
   step();
-  EXPECT_EQ(ctx().state, 0x25);
+  EXPECT_EQ(ctx().state, states::kCopyrightWait);
   EXPECT_EQ(ctx().tileSet, 0);
   for (std::size_t row = 0; row < kScreenRows; ++row) {
     for (std::size_t column = 0; column < kScreenColumns; ++column) {
@@ -80,7 +80,7 @@ TEST_F(TitleScreens, FreshStartShowsTheStartUpScreenThenTheTitleThenTheDemo) {
   EXPECT_TRUE(
       std::equal(demoPieceLayouts.begin(), demoPieceLayouts.end(), ctx().demoPieces.begin()));
 
-  EXPECT_EQ(runUntil(0x35), 250);
+  EXPECT_EQ(runUntil(states::kCopyrightLeave), 250);
   EXPECT_EQ(runUntil(states::kTitleSetup), 500);
   EXPECT_EQ(runUntil(states::kTitleMenu), 501);
   EXPECT_EQ(ctx().musicRequest, 3);

@@ -168,7 +168,9 @@ class NameEntry : public testing::Test {
     ctx().score = score;
     ctx().heartMode = heart;
     ctx().music = 0x1D;
-    ctx().state = mode == modes::kTypeB ? 0x12 : mode == modes::kTypeC ? 0x47 : 0x10;
+    ctx().state = mode == modes::kTypeB   ? states::kLevelMenuSetupB
+                  : mode == modes::kTypeC ? states::kLevelMenuSetupC
+                                          : states::kLevelMenuSetupA;
     front.frame();
     ASSERT_EQ(ctx().state, states::kNameEntry);
   }
@@ -259,7 +261,7 @@ TEST_F(NameEntry, ConfirmingSixTimesAcceptsAaaaaaAndSavesOnce) {
   EXPECT_EQ(named().name, (std::array<std::uint8_t, 6>{10, 10, 10, 10, 10, 10}));
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0], ctx().highScores);
-  EXPECT_EQ(ctx().state, 0x11);
+  EXPECT_EQ(ctx().state, states::kLevelMenuA);
   EXPECT_EQ(ctx().nameEntryActive, 0);
   EXPECT_EQ(cells(ctx().tileMaps[0], 13, 4, 6), (std::vector<std::uint8_t>(6, 10)));
   EXPECT_EQ(cells(ctx().tileMaps[0], 13, 15, 3), (std::vector<std::uint8_t>{5, 0, 0}));
@@ -308,9 +310,9 @@ TEST_F(NameEntry, ATieLeavesTheTableAndTheLevelScreenRunsOn) {
   auto& t = ctx().highScores.tables[kTypeATablesFirst];
   t = table(300, 200, 100);
   ctx().score = 100;
-  ctx().state = 0x10;
+  ctx().state = states::kLevelMenuSetupA;
   front.frame();
-  EXPECT_EQ(ctx().state, 0x11);
+  EXPECT_EQ(ctx().state, states::kLevelMenuA);
   EXPECT_EQ(t, table(300, 200, 100));
   EXPECT_EQ(cells(ctx().tileMaps[0], 15, 15, 3), (std::vector<std::uint8_t>{1, 0, 0}));
   EXPECT_TRUE(saved.empty());

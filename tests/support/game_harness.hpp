@@ -135,7 +135,7 @@ class GameHarness {
   // Starts a game of the context's mode and choices as the menus do, and
   // runs the game-start frame.
   void startGame(std::uint64_t word = 0) {
-    ctx().state = 0x0A;
+    ctx().state = states::kGameStart;
     step(word);
   }
 
