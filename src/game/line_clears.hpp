@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "game/falling_piece.hpp"
+#include "game/falling_block.hpp"
 #include "game/game_context.hpp"
 #include "game/rising_floor.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "game/board_map.hpp"
 #include "game/digits.hpp"
-#include "game/falling_piece.hpp"
+#include "game/falling_block.hpp"
 #include "game/line_clears.hpp"
 #include "game/open_settings.hpp"
 #include "game/play_screens_table.hpp"

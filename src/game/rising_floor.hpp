@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "game/falling_piece.hpp"
+#include "game/falling_block.hpp"
 #include "game/game_context.hpp"
 #include "game/tile_map.hpp"
 

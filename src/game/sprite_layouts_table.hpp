@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "game/piece_layouts_table.hpp"
+#include "game/block_layouts_table.hpp"
 
 namespace vastrel {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "game/board_map.hpp"
-#include "game/falling_piece.hpp"
+#include "game/falling_block.hpp"
 #include "game/game_context.hpp"
 
 namespace vastrel::test {

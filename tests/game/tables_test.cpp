@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "game/piece_layouts_table.hpp"
+#include "game/block_layouts_table.hpp"
 #include "game/playfield_images_table.hpp"
 #include "game/sprite_layouts_table.hpp"
 #include "game/text_tokens_table.hpp"

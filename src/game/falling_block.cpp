@@ -1,4 +1,4 @@
-#include "game/falling_piece.hpp"
+#include "game/falling_block.hpp"
 
 #include <algorithm>
 

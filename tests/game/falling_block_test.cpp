@@ -1,12 +1,12 @@
-#include "game/falling_piece.hpp"
+#include "game/falling_block.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "game/block_layouts_table.hpp"
 #include "game/dispatcher.hpp"
-#include "game/piece_layouts_table.hpp"
 #include "play_fixtures.hpp"
 #include "support/game_harness.hpp"
 
