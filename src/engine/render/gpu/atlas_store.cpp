@@ -157,15 +157,9 @@ void Renderer::rebuildAtlasStore() {
   atlasStoreSize_ = growth.size;
   atlasStore_.reset();
 
-  SDL_GPUTextureCreateInfo info{};
-  info.type = SDL_GPU_TEXTURETYPE_2D;
-  info.format = SDL_GPU_TEXTUREFORMAT_R32_UINT;
-  info.usage = SDL_GPU_TEXTUREUSAGE_GRAPHICS_STORAGE_READ;
-  info.width = static_cast<Uint32>(growth.size.width);
-  info.height = static_cast<Uint32>(growth.size.height);
-  info.layer_count_or_depth = 1;
-  info.num_levels = 1;
-  GpuTexture texture = createTexture(info, "SDL_CreateGPUTexture (atlas store) failed");
+  GpuTexture texture =
+      createStorageTexture(SDL_GPU_TEXTUREFORMAT_R32_UINT, growth.size.width, growth.size.height,
+                           "SDL_CreateGPUTexture (atlas store) failed");
 
   const auto storeWidth = static_cast<std::size_t>(growth.size.width);
   std::vector<std::uint32_t> staging(storeWidth * static_cast<std::size_t>(growth.size.height), 0);
@@ -203,15 +197,8 @@ void Renderer::rebuildAtlasRegionStore() {
   atlasRegionStore_.reset();
   atlasRegionCapacity_ = 0;
 
-  SDL_GPUTextureCreateInfo info{};
-  info.type = SDL_GPU_TEXTURETYPE_2D;
-  info.format = SDL_GPU_TEXTUREFORMAT_R32G32B32A32_UINT;
-  info.usage = SDL_GPU_TEXTUREUSAGE_GRAPHICS_STORAGE_READ;
-  info.width = static_cast<Uint32>(capacity);
-  info.height = 1;
-  info.layer_count_or_depth = 1;
-  info.num_levels = 1;
-  GpuTexture texture = createTexture(info, "SDL_CreateGPUTexture (atlas region store) failed");
+  GpuTexture texture = createStorageTexture(SDL_GPU_TEXTUREFORMAT_R32G32B32A32_UINT, capacity, 1,
+                                            "SDL_CreateGPUTexture (atlas region store) failed");
   // Records past the last sheet are written as zeros: a column count of 0
   // tells the shaders there is no such sheet.
   std::vector<std::array<std::uint32_t, 4>> records(static_cast<std::size_t>(capacity));

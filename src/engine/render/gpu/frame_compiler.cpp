@@ -292,15 +292,8 @@ void Renderer::uploadCustomRows(FrameContext& context) {
   if (rowDataCapacity_ < rows) {
     rowDataStore_.reset();
     rowDataCapacity_ = 0;
-    SDL_GPUTextureCreateInfo info{};
-    info.type = SDL_GPU_TEXTURETYPE_2D;
-    info.format = SDL_GPU_TEXTUREFORMAT_R32G32B32A32_FLOAT;
-    info.usage = SDL_GPU_TEXTUREUSAGE_GRAPHICS_STORAGE_READ;
-    info.width = 1;
-    info.height = static_cast<Uint32>(rows);
-    info.layer_count_or_depth = 1;
-    info.num_levels = 1;
-    rowDataStore_ = createTexture(info, "SDL_CreateGPUTexture (row-data store) failed");
+    rowDataStore_ = createStorageTexture(SDL_GPU_TEXTUREFORMAT_R32G32B32A32_FLOAT, 1, rows,
+                                         "SDL_CreateGPUTexture (row-data store) failed");
     rowDataCapacity_ = rows;
   }
   GpuTransferBuffer transfer =
@@ -314,15 +307,8 @@ void Renderer::uploadCustomRows(FrameContext& context) {
 void Renderer::uploadTilemap(FrameContext& context, const TileGrid& grid, TilemapState& state) {
   if (!state.tilemap || state.cols != grid.cols || state.rows != grid.rows) {
     state.tilemap.reset();
-    SDL_GPUTextureCreateInfo info{};
-    info.type = SDL_GPU_TEXTURETYPE_2D;
-    info.format = SDL_GPU_TEXTUREFORMAT_R32G32_UINT;
-    info.usage = SDL_GPU_TEXTUREUSAGE_GRAPHICS_STORAGE_READ;
-    info.width = static_cast<Uint32>(grid.cols);
-    info.height = static_cast<Uint32>(grid.rows);
-    info.layer_count_or_depth = 1;
-    info.num_levels = 1;
-    state.tilemap = createTexture(info, "SDL_CreateGPUTexture (tilemap) failed");
+    state.tilemap = createStorageTexture(SDL_GPU_TEXTUREFORMAT_R32G32_UINT, grid.cols, grid.rows,
+                                         "SDL_CreateGPUTexture (tilemap) failed");
     state.cols = grid.cols;
     state.rows = grid.rows;
     state.transfer.reset();
@@ -361,11 +347,8 @@ void Renderer::uploadTilemap(FrameContext& context, const TileGrid& grid, Tilema
 
   const auto size = static_cast<std::uint32_t>(n * 8);
   if (!state.transfer) {
-    SDL_GPUTransferBufferCreateInfo info{};
-    info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
-    info.size = size;
-    state.transfer = GpuTransferBuffer(device_, SDL_CreateGPUTransferBuffer(device_, &info));
-    if (!state.transfer) throwSdlError("SDL_CreateGPUTransferBuffer (tilemap) failed");
+    state.transfer =
+        createUploadBuffer(device_, size, "SDL_CreateGPUTransferBuffer (tilemap) failed");
   }
   fillTransferBuffer(device_, state.transfer.get(), state.staging.data(), size, true, "tilemap");
   recordTextureUpload(context.copy(), state.transfer.get(), state.tilemap.get(),
@@ -379,15 +362,8 @@ void Renderer::uploadRaster(FrameContext& context, const RasterImage& image, Ras
     if (image.version != 0 && image.version == state.version) return;
   } else {
     state.texture.reset();
-    SDL_GPUTextureCreateInfo info{};
-    info.type = SDL_GPU_TEXTURETYPE_2D;
-    info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
-    info.usage = SDL_GPU_TEXTUREUSAGE_GRAPHICS_STORAGE_READ;
-    info.width = static_cast<Uint32>(image.width);
-    info.height = static_cast<Uint32>(image.height);
-    info.layer_count_or_depth = 1;
-    info.num_levels = 1;
-    state.texture = createTexture(info, "SDL_CreateGPUTexture (raster) failed");
+    state.texture = createStorageTexture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, image.width,
+                                         image.height, "SDL_CreateGPUTexture (raster) failed");
     state.width = image.width;
     state.height = image.height;
     state.tag = image.textureTag;
@@ -395,11 +371,8 @@ void Renderer::uploadRaster(FrameContext& context, const RasterImage& image, Ras
   }
   const auto size = static_cast<std::uint32_t>(rasterByteSize(image));
   if (!state.transfer) {
-    SDL_GPUTransferBufferCreateInfo info{};
-    info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
-    info.size = size;
-    state.transfer = GpuTransferBuffer(device_, SDL_CreateGPUTransferBuffer(device_, &info));
-    if (!state.transfer) throwSdlError("SDL_CreateGPUTransferBuffer (raster) failed");
+    state.transfer =
+        createUploadBuffer(device_, size, "SDL_CreateGPUTransferBuffer (raster) failed");
   }
   fillTransferBuffer(device_, state.transfer.get(), image.pixels.data(), size, true, "raster");
   recordTextureUpload(context.copy(), state.transfer.get(), state.texture.get(),
@@ -493,11 +466,9 @@ void Renderer::compileSpriteLayer(FrameContext& context, std::size_t layerIndex)
     state.valid = true;
     state.uploadedCount = n;
     if (!state.transfer) {
-      SDL_GPUTransferBufferCreateInfo info{};
-      info.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
-      info.size = static_cast<Uint32>(state.capacity) * sizeof(SpriteInstance);
-      state.transfer = GpuTransferBuffer(device_, SDL_CreateGPUTransferBuffer(device_, &info));
-      if (!state.transfer) throwSdlError("SDL_CreateGPUTransferBuffer (sprite) failed");
+      state.transfer =
+          createUploadBuffer(device_, static_cast<Uint32>(state.capacity) * sizeof(SpriteInstance),
+                             "SDL_CreateGPUTransferBuffer (sprite) failed");
     }
     fillTransferBuffer(device_, state.transfer.get(), instances.data(), size, true, "sprite");
     SDL_GPUTransferBufferLocation from{state.transfer.get(), 0};

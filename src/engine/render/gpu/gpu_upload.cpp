@@ -34,8 +34,6 @@ void FrameUploads::releaseAll() {
   buffers.clear();
 }
 
-namespace {
-
 GpuTransferBuffer createUploadBuffer(SDL_GPUDevice* device, std::uint32_t size,
                                      std::string_view failure) {
   SDL_GPUTransferBufferCreateInfo info{};
@@ -45,6 +43,8 @@ GpuTransferBuffer createUploadBuffer(SDL_GPUDevice* device, std::uint32_t size,
   if (!buffer) throwSdlError(failure);
   return buffer;
 }
+
+namespace {
 
 void copyInto(SDL_GPUDevice* device, SDL_GPUTransferBuffer* buffer, const void* bytes,
               std::uint32_t size, bool cycle, std::string_view failure) {

@@ -60,6 +60,11 @@ GpuTransferBuffer uploadTextureRegion(SDL_GPUDevice* device, SDL_GPUCopyPass* co
                                       const void* source, std::uint32_t bytesPerTexel,
                                       std::string_view failure);
 
+// An empty transfer buffer for uploading `size` bytes; throws with `failure`
+// and SDL's error text when it cannot be made.
+GpuTransferBuffer createUploadBuffer(SDL_GPUDevice* device, std::uint32_t size,
+                                     std::string_view failure);
+
 // A transfer buffer for uploading `size` bytes, filled with them. `cycle`
 // lets SDL hand over a fresh buffer when the previous contents are still in
 // flight. Throws with "SDL_CreateGPUTransferBuffer (<object>) failed" or

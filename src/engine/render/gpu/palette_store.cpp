@@ -90,15 +90,9 @@ void Renderer::rebuildPaletteStore() {
   paletteStore_.reset();
   paletteRowCapacity_ = 0;
 
-  SDL_GPUTextureCreateInfo info{};
-  info.type = SDL_GPU_TEXTURETYPE_2D;
-  info.format = SDL_GPU_TEXTUREFORMAT_R16G16B16A16_UNORM;
-  info.usage = SDL_GPU_TEXTUREUSAGE_GRAPHICS_STORAGE_READ;
-  info.width = kPaletteStoreWidth;
-  info.height = static_cast<Uint32>(capacity);
-  info.layer_count_or_depth = 1;
-  info.num_levels = 1;
-  GpuTexture texture = createTexture(info, "SDL_CreateGPUTexture (palette store) failed");
+  GpuTexture texture =
+      createStorageTexture(SDL_GPU_TEXTUREFORMAT_R16G16B16A16_UNORM, kPaletteStoreWidth, capacity,
+                           "SDL_CreateGPUTexture (palette store) failed");
 
   std::vector<std::array<std::uint16_t, 4>> staging(
       static_cast<std::size_t>(rows) * kPaletteStoreWidth, kOpaqueBlack);

@@ -336,6 +336,19 @@ GpuTexture Renderer::createTexture(const SDL_GPUTextureCreateInfo& info, std::st
   return texture;
 }
 
+GpuTexture Renderer::createStorageTexture(SDL_GPUTextureFormat format, std::int32_t width,
+                                          std::int32_t height, std::string_view failure) {
+  SDL_GPUTextureCreateInfo info{};
+  info.type = SDL_GPU_TEXTURETYPE_2D;
+  info.format = format;
+  info.usage = SDL_GPU_TEXTUREUSAGE_GRAPHICS_STORAGE_READ;
+  info.width = static_cast<Uint32>(width);
+  info.height = static_cast<Uint32>(height);
+  info.layer_count_or_depth = 1;
+  info.num_levels = 1;
+  return createTexture(info, failure);
+}
+
 void Renderer::clearTexture(SDL_GPUTexture* texture, SDL_FColor colour, std::uint32_t layer) {
   SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device_);
   if (commands == nullptr) return;  // the texture keeps whatever it holds

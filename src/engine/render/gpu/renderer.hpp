@@ -249,6 +249,10 @@ class Renderer {
   void createPipelines();
   GpuPipeline createBelowCustomPipeline(std::string_view fragmentSource);
   GpuTexture createTexture(const SDL_GPUTextureCreateInfo& info, std::string_view failure);
+  // A 2D texture of one layer and level that shaders only read; throws with
+  // `failure` and SDL's error text when it cannot be made.
+  GpuTexture createStorageTexture(SDL_GPUTextureFormat format, std::int32_t width,
+                                  std::int32_t height, std::string_view failure);
   void clearTexture(SDL_GPUTexture* texture, SDL_FColor colour, std::uint32_t layer);
 
   // Stores.
