@@ -1,0 +1,42 @@
+#include "game/views/texture_uploads.hpp"
+
+#include <cstddef>
+#include <stdexcept>
+
+namespace vastrel::render {
+namespace {
+
+constexpr travune::IntSize kCellSize{8, 8};
+constexpr std::uint8_t kGridSlicing = 1;
+
+}  // namespace
+
+std::uint16_t RendererTextureUploads::uploadAtlasAsset(std::string_view path) {
+  // No cell limit, no transparent index (sprites draw their lightest shade
+  // with a clear palette entry instead) and the file under the asset root.
+  return renderer_.uploadAtlasAsset(path, kCellSize, kGridSlicing, {}, 0, 0, 0).sheet;
+}
+
+std::uint16_t RendererTextureUploads::uploadAtlas(std::span<const std::uint8_t> indices,
+                                                  std::int32_t width, std::int32_t height) {
+  // The renderer reads width x height bytes through the pointer; a shorter
+  // span would have it read past the end.
+  if (width > 0 && height > 0 &&
+      indices.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    throw std::invalid_argument(
+        "uploadAtlas: the sheet needs one index byte for each of its width x height pixels");
+  }
+  return renderer_.uploadAtlas(indices.data(), width, height, kCellSize, kGridSlicing, {}, 0, 0, 0)
+      .sheet;
+}
+
+travune::PaletteId RendererTextureUploads::uploadPalette(std::span<const travune::Rgba8> colours) {
+  return renderer_.uploadPalette(colours.data(), colours.size());
+}
+
+void RendererTextureUploads::updatePalette(travune::PaletteId id,
+                                           std::span<const travune::Rgba8> colours) {
+  renderer_.updatePalette(id, colours.data(), colours.size());
+}
+
+}  // namespace vastrel::render
