@@ -1,0 +1,124 @@
+#include "game/views/frame_composition.hpp"
+
+#include <utility>
+
+#include "game/palette_model.hpp"
+#include "game/views/frame_primitives.hpp"
+#include "game/views/hosted_screen_scene.hpp"
+
+namespace vastrel::render {
+namespace {
+
+constexpr travune::IntSize kScreenSize{kScreenWidth, kScreenHeight};
+
+void appendOverlay(OverlayBuilder const& overlay, FrameSources const& sources,
+                   std::uint8_t paletteId, std::vector<travune::Sprite>& sprites) {
+  if (overlay) overlay(sources, paletteId, sprites);
+}
+
+bool isCarouselRunState(GameState state) {
+  return state == states::kAudioCarousel || state == states::kGhostCarousel ||
+         state == states::kStatsCarousel || state == states::kNameDigitsCarousel;
+}
+
+// The overlays the added features lay over a hosted screen, in the order
+// they are drawn in when sprites share a z.
+void appendHostedOverlays(SceneBuilders const& builders, FrameSources const& sources,
+                          std::uint8_t paletteId, std::vector<travune::Sprite>& sprites) {
+  systems::GameContext const& ctx = sources.context;
+  const GameState state = ctx.state;
+  if (state == states::kSettingsPages) {
+    appendOverlay(builders.settingsPageArrows, sources, paletteId, sprites);
+    appendOverlay(builders.rotatingNote, sources, paletteId, sprites);
+  }
+  appendOverlay(builders.heartModeMarker, sources, paletteId, sprites);
+  if (builders.showsRiseSelector && builders.riseSelector &&
+      builders.showsRiseSelector(state, ctx.mode)) {
+    // The selector's own menu blinks its cursor; elsewhere it stays steady.
+    const bool cursorShown = state == states::kRiseSpeedMenuC ? ctx.cursorBlink != 0 : true;
+    builders.riseSelector(sources, paletteId, cursorShown, sprites);
+  }
+  if (isCarouselRunState(state))
+    appendOverlay(builders.carouselArrows, sources, paletteId, sprites);
+  if (state == states::kStatsChooserRun) {
+    appendOverlay(builders.listArrows, sources, paletteId, sprites);
+  }
+  if (state == states::kStatsPagesRun) {
+    appendOverlay(builders.statsPageArrows, sources, paletteId, sprites);
+  }
+  if (builders.showsStatisticsPieces && builders.showsStatisticsPieces(state, ctx)) {
+    appendOverlay(builders.statisticsPieces, sources, paletteId, sprites);
+  }
+}
+
+}  // namespace
+
+SceneBuilder const* addedSceneBuilder(SceneBuilders const& builders, GameState state) {
+  SceneBuilder const* builder = nullptr;
+  switch (state) {
+    case states::kAchievementsRun:
+      builder = &builders.achievements;
+      break;
+    case states::kAchievementNotice:
+      builder = &builders.achievementNotice;
+      break;
+    case states::kDisplaySettings:
+      builder = &builders.displaySettings;
+      break;
+    case states::kPaletteSettings:
+      builder = &builders.paletteSettings;
+      break;
+    case states::kControlsScreen:
+      builder = &builders.controls;
+      break;
+    case states::kPaletteEditor:
+      builder = &builders.paletteEditor;
+      break;
+    case states::kRotationScreen:
+      builder = &builders.rotationScreen;
+      break;
+    case states::kRotationEditor:
+      builder = &builders.rotationEditor;
+      break;
+    default:
+      break;
+  }
+  return builder != nullptr && *builder ? builder : nullptr;
+}
+
+FrameComposer::FrameComposer(SceneBuilders builders) : builders_(std::move(builders)) {}
+
+travune::Frame FrameComposer::build(FrameSources const& sources) {
+  systems::GameContext const& ctx = sources.context;
+  const std::uint8_t paletteId = paletteIdForState(sources.settings, ctx);
+  travune::Frame frame;
+
+  if (SceneBuilder const* scene = addedSceneBuilder(builders_, ctx.state)) {
+    frame.layers = (*scene)(sources, paletteId);
+    return frame;
+  }
+
+  buildBackgroundCells(ctx, sources.textures, cells_, paletteId);
+  buildOamSprites(ctx.oamEntries, ctx.oamOrigins, ctx.tileSet, sources.stepCounter,
+                  sources.textures, sprites_, paletteId);
+  appendHostedOverlays(builders_, sources, paletteId, sprites_);
+
+  travune::Layer background = makeBackgroundLayer(cells_, kScreenSize);
+  if (sources.settings.ghost != 0 && builders_.ghostRegions) {
+    background.regions = builders_.ghostRegions(sources, paletteId);
+  }
+  frame.layers.push_back(std::move(background));
+  frame.layers.push_back(makeSpritesLayer(sprites_, kScreenSize));
+  return frame;
+}
+
+travune::PadFamily controlsPadFamily(std::span<const travune::ConnectedPad> pads) {
+  return pads.empty() ? travune::PadFamily::standard : pads.front().family;
+}
+
+void presentGameFrame(travune::Renderer& renderer, FrameComposer& composer,
+                      FrameSources const& sources) {
+  renderer.present(composer.build(sources));
+}
+
+}  // namespace vastrel::render

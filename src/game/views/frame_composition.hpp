@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "engine/input_state.hpp"
+#include "engine/render/frame.hpp"
+#include "engine/render/gpu/renderer.hpp"
+#include "game/controls_record.hpp"
+#include "game/game_context.hpp"
+#include "game/game_state.hpp"
+#include "game/palette_records.hpp"
+#include "game/rotation_records.hpp"
+#include "game/settings_record.hpp"
+#include "game/views/game_textures.hpp"
+
+namespace vastrel::render {
+
+// Everything a frame is built from, read and never changed. The records are
+// the ones the application keeps for the life of the program.
+struct FrameSources {
+  Settings const& settings;
+  CustomRotations const& rotations;
+  CustomPalettes const& palettes;
+  Controls const& controls;
+  systems::GameContext const& context;
+  GameTextures const& textures;
+  // The family of the first connected pad (see controlsPadFamily).
+  travune::PadFamily padFamily = travune::PadFamily::standard;
+  // Grows by one each game step; it ends the keys of the hosted screen's
+  // sprites and of the ghost regions, so they change from step to step.
+  std::uint16_t stepCounter = 0;
+};
+
+// The layers of an added screen, built from the sources and the frame's
+// palette id.
+using SceneBuilder =
+    std::function<std::vector<travune::Layer>(FrameSources const&, std::uint8_t paletteId)>;
+
+// Sprites laid over a hosted screen, appended to its sprite list.
+using OverlayBuilder = std::function<void(FrameSources const&, std::uint8_t paletteId,
+                                          std::vector<travune::Sprite>& sprites)>;
+
+// The scene builders of the added screens and the overlays of the hosted
+// screens, each in its own place. A state whose scene builder is empty shows
+// the hosted screen; an empty overlay adds nothing.
+struct SceneBuilders {
+  // The added screens, each drawn entirely by its own builder.
+  SceneBuilder achievements;       // 0x57, the list or the detail page
+  SceneBuilder achievementNotice;  // 0x58
+  SceneBuilder displaySettings;    // 0x59
+  SceneBuilder paletteSettings;    // 0x5A
+  SceneBuilder controls;           // 0x5B
+  SceneBuilder paletteEditor;      // 0x5C
+  SceneBuilder rotationScreen;     // 0x5D
+  SceneBuilder rotationEditor;     // 0x5E
+
+  // In state 0x41: the settings page arrows, then the rotating note.
+  OverlayBuilder settingsPageArrows;
+  OverlayBuilder rotatingNote;
+  // The heart-mode marker, in the states that show it.
+  OverlayBuilder heartModeMarker;
+  // The C-type rise-speed selector where showsRiseSelector says so; its
+  // cursor is shown or not as the composition decides.
+  std::function<bool(GameState state, std::uint8_t mode)> showsRiseSelector;
+  std::function<void(FrameSources const&, std::uint8_t paletteId, bool cursorShown,
+                     std::vector<travune::Sprite>& sprites)>
+      riseSelector;
+  // The widget arrows: carousels in 0x4A, 0x4C, 0x4F and 0x60, the list in
+  // 0x51, the statistics pages in 0x53; then the statistics piece counts
+  // where showsStatisticsPieces says so.
+  OverlayBuilder carouselArrows;
+  OverlayBuilder listArrows;
+  OverlayBuilder statsPageArrows;
+  std::function<bool(GameState state, systems::GameContext const& context)> showsStatisticsPieces;
+  OverlayBuilder statisticsPieces;
+  // The ghost piece, as regions of the background layer, while the ghost
+  // setting is on.
+  std::function<std::vector<travune::Region>(FrameSources const&, std::uint8_t paletteId)>
+      ghostRegions;
+};
+
+// The builder that draws a state entirely, or null when the state shows the
+// hosted screen (also when its builder is empty).
+SceneBuilder const* addedSceneBuilder(SceneBuilders const& builders, GameState state);
+
+// What the player sees, decided once per host-loop turn from the game state:
+// an added screen's own layers, or the hosted screen ("background" and
+// "sprites") with the overlays of the added features. Keeps the hosted
+// screen's cells and sprites from frame to frame. Main thread only.
+class FrameComposer {
+ public:
+  explicit FrameComposer(SceneBuilders builders = {});
+
+  // Builds the frame of the current state; reading the sources changes
+  // nothing in them, so two builds without a game step between them give
+  // the same frame. The frame points into storage kept here and by the layer
+  // builders: present it before the next build.
+  travune::Frame build(FrameSources const& sources);
+
+ private:
+  SceneBuilders builders_;
+  std::vector<travune::TileCell> cells_;
+  std::vector<travune::Sprite> sprites_;
+};
+
+// The pad family the controls screen draws its pad labels for: the first
+// connected pad's, or the standard family when none is connected.
+travune::PadFamily controlsPadFamily(std::span<const travune::ConnectedPad> pads);
+
+// The render handler's work: builds the frame and hands it to the renderer.
+// A frame the renderer rejects throws out of here.
+void presentGameFrame(travune::Renderer& renderer, FrameComposer& composer,
+                      FrameSources const& sources);
+
+}  // namespace vastrel::render

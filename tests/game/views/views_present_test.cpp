@@ -1,0 +1,177 @@
+#include <SDL3/SDL_video.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "engine/asset_root.hpp"
+#include "engine/render/gpu/gpu_test_device.hpp"
+#include "engine/render/gpu/renderer.hpp"
+#include "game/views/frame_composition.hpp"
+#include "game/views/game_textures.hpp"
+#include "game/views/texture_uploads.hpp"
+#include "game/views/tile_refs.hpp"
+#include "support/temp_directory.hpp"
+#include "synthetic_sheets.hpp"
+
+namespace vastrel::render {
+namespace {
+
+using travune::test::Rgba;
+using travune::test::sharedGpuDevice;
+
+constexpr std::array<Rgba, 4> kGrey{
+    {{0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}}};
+
+constexpr ShadeRamp kOrangeRamp{{{{0x20, 0x10, 0x00, 0xFF},
+                                  {0x80, 0x40, 0x00, 0xFF},
+                                  {0xC0, 0x60, 0x20, 0xFF},
+                                  {0xFF, 0xE0, 0xC0, 0xFF}}},
+                                0};
+
+std::array<Rgba, 4> coloursOf(ShadeRamp const& ramp) {
+  std::array<Rgba, 4> colours{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    colours[i] = {ramp.colours[i][0], ramp.colours[i][1], ramp.colours[i][2], ramp.colours[i][3]};
+  }
+  return colours;
+}
+
+// The real renderer in a window over synthetic sheets, and the records of a
+// title screen.
+class ViewsPresent : public testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_GPU();
+    previousRoot_ = travune::assetRoot();
+    test::writeSyntheticSheets(assets_.path());
+    travune::setAssetRoot(assets_.path());
+    window_ = SDL_CreateWindow("Views test", 160, 144, 0);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    ASSERT_TRUE(SDL_ClaimWindowForGPUDevice(sharedGpuDevice(), window_)) << SDL_GetError();
+    SDL_SyncWindow(window_);
+    renderer_ =
+        std::make_unique<travune::Renderer>(sharedGpuDevice(), window_, travune::IntSize{160, 144});
+    uploads_ = std::make_unique<RendererTextureUploads>(*renderer_);
+
+    ctx_->state = states::kTitleMenu;
+    ctx_->tileSet = kTitleTileSet;
+    ctx_->tileMaps[0].fill(kBlankTile);
+    place(0, 0, 39);     // title cell 0
+    place(1, 2, 157);    // title cell 118, the sheet's last
+    place(3, 4, 10);     // font cell 10
+    place(19, 17, 100);  // title cell 61
+    place(6, 6, 200);    // past the title tiles: the blank cell
+    ctx_->oamEntries[0] = {16 + 64, 8 + 40, 88, 0, 0, 0, 0};  // title cell 49 at (40, 64)
+  }
+
+  void TearDown() override {
+    uploads_.reset();
+    renderer_.reset();
+    if (window_ != nullptr) {
+      SDL_ReleaseWindowFromGPUDevice(sharedGpuDevice(), window_);
+      SDL_DestroyWindow(window_);
+    }
+    travune::setAssetRoot(previousRoot_);
+  }
+
+  void place(std::size_t column, std::size_t row, std::uint8_t code) {
+    ctx_->tileMaps[0][tileIndex(row, column)] = code;
+  }
+
+  FrameSources sources(GameTextures const& textures) const {
+    return {
+        settings_, rotations_, palettes_, controls_, *ctx_, textures, travune::PadFamily::standard,
+        0};
+  }
+
+  travune::test::TargetPixels picture() const {
+    const travune::IntSize size = renderer_->targetSize();
+    return travune::test::readTarget(sharedGpuDevice(), renderer_->lastOutput(),
+                                     static_cast<std::uint32_t>(size.width),
+                                     static_cast<std::uint32_t>(size.height));
+  }
+
+  // Compares the 8 x 8 cell at (column, row) of the picture with a tile of a
+  // synthetic sheet drawn through `colours` (palette index to colour).
+  static void expectTile(travune::test::TargetPixels const& pixels, std::uint32_t left,
+                         std::uint32_t top, test::SyntheticSheet const& sheet, std::uint16_t tile,
+                         std::array<Rgba, 4> const& colours, std::string const& what) {
+    for (std::uint32_t y = 0; y < 8; ++y) {
+      for (std::uint32_t x = 0; x < 8; ++x) {
+        const Rgba& expected = colours[test::syntheticIndex(sheet, tile, x, y)];
+        ASSERT_EQ(pixels.at(left + x, top + y), expected)
+            << what << ": pixel " << x << ", " << y << " should be "
+            << travune::test::describe(expected);
+      }
+    }
+  }
+
+  test::TempDirectory assets_;
+  std::filesystem::path previousRoot_;
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<travune::Renderer> renderer_;
+  std::unique_ptr<RendererTextureUploads> uploads_;
+  Settings settings_;
+  CustomRotations rotations_;
+  CustomPalettes palettes_;
+  Controls controls_;
+  std::unique_ptr<systems::GameContext> ctx_ = std::make_unique<systems::GameContext>();
+};
+
+TEST_F(ViewsPresent, ATitleScreenShowsItsTilesAndSpritesWhereTheGameDrewThem) {
+  const GameTextures textures = loadGameTextures(*uploads_);
+  ASSERT_EQ(renderer_->atlasSheets().size(), 5u);
+  EXPECT_EQ(renderer_->atlasSheets()[textures.spriteSheet].height, 104);
+  FrameComposer composer;
+  presentGameFrame(*renderer_, composer, sources(textures));
+  ASSERT_EQ(renderer_->outputScale(), 1);
+  const travune::test::TargetPixels pixels = picture();
+
+  // Tile layers draw 1-bit cells ink on paper and 2-bit cells in all four shades.
+  const std::array<Rgba, 4> fontColours{kGrey[0], kGrey[3], kGrey[3], kGrey[3]};
+  expectTile(pixels, 0, 0, test::kTitleSheet, 0, kGrey, "code 39");
+  expectTile(pixels, 8, 16, test::kTitleSheet, 118, kGrey, "code 157");
+  expectTile(pixels, 24, 32, test::kFontSheet, 10, fontColours, "code 10");
+  expectTile(pixels, 152, 136, test::kTitleSheet, 61, kGrey, "code 100");
+  expectTile(pixels, 48, 48, test::kTitleSheet, 8, kGrey, "code 200");
+  expectTile(pixels, 80, 0, test::kTitleSheet, 8, kGrey, "code 47");
+
+  // The sprite's lightest shade is clear: the blank cell shows through.
+  for (std::uint32_t y = 0; y < 8; ++y) {
+    for (std::uint32_t x = 0; x < 8; ++x) {
+      const std::uint8_t index = test::syntheticIndex(test::kTitleSheet, 49, x, y);
+      const Rgba expected =
+          index == 3 ? kGrey[test::syntheticIndex(test::kTitleSheet, 8, x, y)] : kGrey[index];
+      ASSERT_EQ(pixels.at(40 + x, 64 + y), expected) << "sprite pixel " << x << ", " << y;
+    }
+  }
+}
+
+TEST_F(ViewsPresent, TheCustomPaletteIsRecolouredInPlace) {
+  GameTextures textures = loadGameTextures(*uploads_);
+  settings_.customPalette = 1;  // palette id 80
+  FrameComposer composer;
+  const travune::Frame frame = composer.build(sources(textures));
+  renderer_->present(frame);
+  expectTile(picture(), 0, 0, test::kTitleSheet, 0, kGrey, "grey at first");
+
+  const std::size_t paletteEntries = renderer_->paletteEntryCount();
+  const ShadePaletteSet set = textures.customSet;
+  applyCustomRamp(*uploads_, textures, kOrangeRamp);
+  EXPECT_EQ(renderer_->paletteEntryCount(), paletteEntries);
+  EXPECT_EQ(textures.customSet, set);
+  renderer_->present(frame);  // the same frame, not rebuilt
+  expectTile(picture(), 0, 0, test::kTitleSheet, 0, coloursOf(kOrangeRamp), "recoloured");
+}
+
+TEST_F(ViewsPresent, AMissingSheetStopsTheLoading) {
+  std::filesystem::remove(assets_.path() / kGameplaySheetPath);
+  EXPECT_THROW(loadGameTextures(*uploads_), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace vastrel::render
