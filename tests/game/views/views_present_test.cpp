@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/asset_root.hpp"
 #include "engine/render/gpu/gpu_test_device.hpp"
@@ -166,6 +167,13 @@ TEST_F(ViewsPresent, TheCustomPaletteIsRecolouredInPlace) {
   EXPECT_EQ(textures.customSet, set);
   renderer_->present(frame);  // the same frame, not rebuilt
   expectTile(picture(), 0, 0, test::kTitleSheet, 0, coloursOf(kOrangeRamp), "recoloured");
+}
+
+TEST_F(ViewsPresent, ASheetShorterThanItsSizeIsRefusedBeforeTheRendererReadsIt) {
+  const std::vector<std::uint8_t> indices(32 * 8 - 1, 0);
+  EXPECT_THROW(uploads_->uploadAtlas(indices, 32, 8), std::invalid_argument);
+  EXPECT_TRUE(renderer_->atlasSheets().empty());
+  EXPECT_EQ(uploads_->uploadAtlas(indices, 31, 8), 0);
 }
 
 TEST_F(ViewsPresent, AMissingSheetStopsTheLoading) {
