@@ -9,6 +9,7 @@
 
 #include "game/builtin_shade_ramps_table.hpp"
 #include "game/rotation_presets_table.hpp"
+#include "support/game_harness.hpp"
 
 namespace vastrel {
 namespace {
@@ -356,6 +357,33 @@ TEST_F(PaletteForState, LevelShadeRampShowsTheLevelOrThePreviewedRamp) {
 TEST_F(PaletteForState, LevelShadeRampWithoutACallbackDoesNothing) {
   ctx->state = states::kPlay;
   levelShadeRamp(settingsWith(0, 0, 1), nullptr, *ctx, kGreyShadeRamp, {});
+}
+
+TEST(PaletteRotationInPlay, TheStepAppliesTheLevelRampOnlyWhenItChanges) {
+  test::GameHarness game;
+  GameContext& ctx = game.ctx();
+  game.settings = settingsWith(6, 0, 2);  // "colder"
+  ctx.levelA = 9;
+  game.startGame();
+  ASSERT_EQ(ctx.state, states::kPlay);
+  ASSERT_EQ(game.appliedRamps.size(), 1u);
+  EXPECT_EQ(game.appliedRamps[0].ramp, rotationPresetTables[1][9]);
+  EXPECT_EQ(game.liveRamp, rotationPresetTables[1][9]);
+
+  game.hold(0, 5);
+  EXPECT_EQ(game.appliedRamps.size(), 1u) << "nothing changed";
+
+  ctx.level = 13;
+  game.step();
+  ASSERT_EQ(game.appliedRamps.size(), 2u);
+  EXPECT_EQ(game.appliedRamps[1].frame, 6u);
+  EXPECT_EQ(game.appliedRamps[1].ramp, rotationPresetTables[1][3]);
+  EXPECT_EQ(paletteIdForState(game.settings, ctx), kRotationPaletteId);
+
+  game.settings.rotation = 0;
+  game.step();
+  EXPECT_EQ(game.appliedRamps.size(), 2u);
+  EXPECT_EQ(paletteIdForState(game.settings, ctx), 6);
 }
 
 }  // namespace
