@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -14,15 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/asset_root.hpp"
 #include "engine/audio/audio_registry.hpp"
 #include "engine/audio/audio_system_impl.hpp"
 #include "engine/audio/hosted_driver.hpp"
 #include "engine/vm/game_boy_backend.hpp"
-#include "sound_driver_fixture.hpp"
 #include "support/capturing_audio_sink.hpp"
 #include "support/sdl_log_capture.hpp"
-#include "support/temp_directory.hpp"
+#include "support/sound_driver_assets.hpp"
 
 namespace travune {
 namespace {
@@ -42,7 +39,7 @@ struct SoundSlots {
 constexpr std::uint32_t kEffectSlot = 1;
 constexpr std::size_t kStatusSlot = 2;
 constexpr std::uint32_t kNoiseSlot = 4;
-const char* const kDriverName = "assets/audio/default/sound_driver.bin";
+const char* const kDriverName = vastrel::test::kSoundDriverAsset;
 
 Gesture callOf(std::uint32_t entry) {
   Gesture gesture;
@@ -85,28 +82,7 @@ AudioId soundDriver() {
   return id;
 }
 
-// Points the asset root at a directory holding (or not) the fixture driver,
-// and puts the old root back afterwards.
-class DriverAssets {
- public:
-  explicit DriverAssets(bool withDriver) : previous_(assetRoot()) {
-    if (withDriver) {
-      const std::filesystem::path file = directory_.path() / kDriverName;
-      std::filesystem::create_directories(file.parent_path());
-      const std::vector<std::uint8_t> image = vastrel::test::soundDriverImage();
-      std::ofstream(file, std::ios::binary)
-          .write(reinterpret_cast<const char*>(image.data()),
-                 static_cast<std::streamsize>(image.size()));
-    }
-    setAssetRoot(directory_.path());
-  }
-  ~DriverAssets() { setAssetRoot(previous_); }
-  const std::filesystem::path& path() const { return directory_.path(); }
-
- private:
-  vastrel::test::TempDirectory directory_;
-  std::filesystem::path previous_;
-};
+using DriverAssets = vastrel::test::SoundDriverAssets;
 
 std::unique_ptr<AudioSystem> chiptuneSystem(const std::shared_ptr<CapturedAudio>& captured,
                                             BackendFactory factory = vm::makeGameBoyBackend) {
