@@ -193,15 +193,21 @@ TEST(AudioSystem, LearnsTheGameBoyTimingFromItsBackend) {
   EXPECT_EQ(captured->channels, 2U);
 }
 
-TEST(AudioSystem, RefusesTheKindsThatAreNotBuiltYet) {
-  for (AudioSystemKind kind : {AudioSystemKind::Pcm, AudioSystemKind::HostedAudioUnit}) {
-    auto captured = std::make_shared<CapturedAudio>();
-    EXPECT_THROW(
-        AudioSystem(vm::makeGameBoyBackend, kind, std::make_unique<CapturingAudioSink>(captured),
-                    VMPlatform::GameBoy, 48000, EngineTiming{}),
-        std::logic_error);
-    EXPECT_EQ(captured->opens, 0) << "nothing was opened";
+TEST(AudioSystem, RefusesAnAudioUnitTheBackendHasNotAndAnUnknownKind) {
+  auto captured = std::make_shared<CapturedAudio>();
+  try {
+    AudioSystem(vm::makeGameBoyBackend, AudioSystemKind::HostedAudioUnit,
+                std::make_unique<CapturingAudioSink>(captured), VMPlatform::GameBoy, 48000,
+                EngineTiming{});
+    FAIL() << "accepted";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), "this core's audio is not a unit of its own");
   }
+  EXPECT_THROW(AudioSystem(vm::makeGameBoyBackend, static_cast<AudioSystemKind>(2),
+                           std::make_unique<CapturingAudioSink>(captured), VMPlatform::GameBoy,
+                           48000, EngineTiming{}),
+               std::invalid_argument);
+  EXPECT_EQ(captured->opens, 0) << "nothing was opened";
 }
 
 TEST(AudioSystem, WithoutVoicesEveryPullComesBackEmpty) {
