@@ -120,6 +120,12 @@ class SnesPathTest : public ::testing::Test {
   // drains the commands as the production thread would.
   void tick() {
     Voice& chip = voice();
+    // What is queued must be taken before the frames are: a pass that took
+    // nothing could otherwise tick without it.
+    ASSERT_TRUE(eventually([&] {
+      const std::lock_guard guard(impl_.voiceCommandMutex);
+      return chip.pendingCommands.empty();
+    }));
     const std::uint64_t before = impl_.chipTicks.load();
     std::vector<AudioFrame> frames(chip.ring.capacity());
     chip.ring.popInto(frames);
