@@ -18,6 +18,7 @@ namespace states {
 inline constexpr GameState kPlay = 0x00;
 inline constexpr GameState kTopOut = 0x01;
 inline constexpr GameState kBuranLiftOff = 0x02;
+inline constexpr GameState kBuranClimb = 0x03;
 inline constexpr GameState kGameOver = 0x04;
 inline constexpr GameState kTypeBEnding = 0x05;
 inline constexpr GameState kTitleSetup = 0x06;
@@ -36,8 +37,21 @@ inline constexpr GameState kLevelMenuB = 0x13;
 inline constexpr GameState kHeightMenuB = 0x14;
 inline constexpr GameState kNameEntry = 0x15;
 inline constexpr GameState kTypeBEndingLevel9 = 0x22;
+inline constexpr GameState kTypeBPerformance = 0x23;
 inline constexpr GameState kCopyright = 0x24;
 inline constexpr GameState kCopyrightWait = 0x25;
+inline constexpr GameState kBuranLaunch = 0x26;
+inline constexpr GameState kBuranIgnition = 0x27;
+inline constexpr GameState kBuranEngines = 0x28;
+inline constexpr GameState kBuranArmRelease = 0x29;
+inline constexpr GameState kBuranMessage = 0x2C;
+inline constexpr GameState kBuranLeave = 0x2D;
+inline constexpr GameState kRocketSetup = 0x2E;
+inline constexpr GameState kRocketIgnition = 0x2F;
+inline constexpr GameState kRocketEngines = 0x30;
+inline constexpr GameState kRocketLiftOff = 0x31;
+inline constexpr GameState kRocketClimb = 0x32;
+inline constexpr GameState kRocketLeave = 0x33;
 inline constexpr GameState kRocketLaunch = 0x34;
 inline constexpr GameState kCopyrightLeave = 0x35;
 inline constexpr GameState kSettingsSetup = 0x40;
@@ -47,6 +61,7 @@ inline constexpr GameState kLevelMenuC = 0x48;
 inline constexpr GameState kRiseSpeedMenuC = 0x4D;
 inline constexpr GameState kStatsChooser = 0x50;
 inline constexpr GameState kAchievementsEnter = 0x56;
+inline constexpr GameState kAchievementsScreen = 0x57;
 inline constexpr GameState kAchievementNotice = 0x58;
 }  // namespace states
 
