@@ -6,6 +6,11 @@
 // fake clock and recording stand-ins for the sound driver and the save
 // callbacks. Header-only, so that the test-support library itself stays
 // free of the game; any test program that links the game can use it.
+//
+// Beside the play states it installs the type-B ending, the launch scenes,
+// the achievement notice and the achievements screen, with the after-game
+// callback, the soft reset and the tune as the application wires them; each
+// of these can be switched (see below).
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/achievements.hpp"
+#include "game/achievements_screen.hpp"
 #include "game/digits.hpp"
 #include "game/dispatcher.hpp"
 #include "game/game_context.hpp"
@@ -95,6 +102,8 @@ class GameHarness {
     dispatcher_.frameHook = [this] { recordSound(); };
     dispatcher_.softReset = [this] { softReset(); };
     systems::installGameplayHandlers(dispatcher_, makeWiring());
+    systems::installAchievementNotice(dispatcher_);
+    systems::installAchievementsScreen(dispatcher_);
     riseHook = systems::makeRiseFloorHook(garbageSource());
   }
   GameHarness(GameHarness const&) = delete;
@@ -111,12 +120,31 @@ class GameHarness {
     wiring.nextPieceByte = pieceSource();
     wiring.initGarbage = vm::makeInitGarbageHook(garbageSource());
     wiring.softReset = [this] { softReset(); };
-    wiring.now = [this]() -> unsigned long { return now(); };
-    wiring.afterGame = [this](systems::GameContext&, GameState next) {
-      afterGameCalls.push_back(next);
-      return next;
-    };
+    wiring.now = clockSource();
+    wiring.afterGame = afterGameCallback();
     return wiring;
+  }
+
+  // The application's after-game callback: records the proposed state, then
+  // (unless switched off) evaluates the achievements with the scripted date
+  // and diverts to their notices.
+  std::function<GameState(systems::GameContext&, GameState)> afterGameCallback() {
+    return [this](systems::GameContext& c, GameState next) {
+      afterGameCalls.push_back(next);
+      if (!evaluateAfterGame) return next;
+      systems::evaluateAchievements(c, date);
+      return systems::divertToAchievementNotice(c, next);
+    };
+  }
+
+  // The tune-playing predicate given to the type-B ending: the scripted
+  // tune, false while it is empty.
+  std::function<bool()> tunePredicate() {
+    return [this] { return tunePlaying && tunePlaying(); };
+  }
+
+  std::function<unsigned long()> clockSource() {
+    return [this]() -> unsigned long { return now(); };
   }
 
   // The settings wiring with every callback recording its call.
@@ -187,6 +215,15 @@ class GameHarness {
   std::uint64_t frame = 0;
   std::vector<SoundFrame> sounds;  // frames with at least one request
   std::vector<GameState> afterGameCalls;
+  // What the application wires around a finished game, each switchable:
+  // the after-game callback's evaluation and notices, the soft reset's
+  // evaluation, the date both use (7 March 2025; empty gives date 0) and
+  // whether the ending tune still plays (empty: it has ended).
+  static constexpr unsigned kScriptedDate = 7u << 24 | 3u << 16 | 2025u;
+  bool evaluateAfterGame = true;
+  bool evaluateOnSoftReset = true;
+  systems::PackedDate date = [] { return kScriptedDate; };
+  std::function<bool()> tunePlaying;
   std::size_t softResets = 0;
   Settings settings{};
   std::vector<Settings> appliedSettings;
@@ -236,10 +273,12 @@ class GameHarness {
     c.stopRequest = c.restartRequest = c.pauseRequest = 0;
   }
 
-  // The application's soft-reset handler, without the achievement check.
+  // The application's soft-reset handler: a game that has ended still has
+  // its achievements recorded, without a notice.
   void softReset() {
     ++softResets;
     systems::stampGameStats(ctx(), now());
+    if (evaluateOnSoftReset) systems::evaluateAchievements(ctx(), date);
     systems::resetGameContext(ctx());
     dispatcher_.clearPreviousInput();
   }
