@@ -33,6 +33,7 @@
 #include "game/rising_floor.hpp"
 #include "game/settings_wiring.hpp"
 #include "game/stats_model.hpp"
+#include "game/type_b_ending.hpp"
 #include "support/fake_clock.hpp"
 
 namespace vastrel::test {
@@ -102,6 +103,7 @@ class GameHarness {
     dispatcher_.frameHook = [this] { recordSound(); };
     dispatcher_.softReset = [this] { softReset(); };
     systems::installGameplayHandlers(dispatcher_, makeWiring());
+    systems::installTypeBEndingHandlers(dispatcher_, tunePredicate(), clockSource());
     systems::installAchievementNotice(dispatcher_);
     systems::installAchievementsScreen(dispatcher_);
     riseHook = systems::makeRiseFloorHook(garbageSource());
