@@ -28,6 +28,7 @@
 #include "game/dispatcher.hpp"
 #include "game/game_context.hpp"
 #include "game/gameplay_wiring.hpp"
+#include "game/launch_scenes.hpp"
 #include "game/line_clears.hpp"
 #include "game/play_states.hpp"
 #include "game/rising_floor.hpp"
@@ -104,6 +105,7 @@ class GameHarness {
     dispatcher_.softReset = [this] { softReset(); };
     systems::installGameplayHandlers(dispatcher_, makeWiring());
     systems::installTypeBEndingHandlers(dispatcher_, tunePredicate(), clockSource());
+    systems::installLaunchSceneHandlers(dispatcher_, afterGameCallback());
     systems::installAchievementNotice(dispatcher_);
     systems::installAchievementsScreen(dispatcher_);
     riseHook = systems::makeRiseFloorHook(garbageSource());
