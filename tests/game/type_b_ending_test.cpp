@@ -82,6 +82,18 @@ TEST(TypeBResults, TheTableReadsAsItsLabels) {
             encodeText("drops"));
   EXPECT_EQ(std::vector(typeBResultsImage[16].begin(), typeBResultsImage[16].end()),
             encodeText("this stage"));
+
+  // The count, the multiplication sign and the points; the totals; the rule.
+  using Row = std::array<std::uint8_t, 10>;
+  EXPECT_EQ(typeBResultsImage[1],
+            (Row{0x2F, 0x00, 0x2F, 0x26, 0x2F, 0x04, 0x00, 0x2F, 0x2F, 0x2F}));
+  EXPECT_EQ(typeBResultsImage[10],
+            (Row{0x2F, 0x00, 0x2F, 0x26, 0x2F, 0x01, 0x02, 0x00, 0x00, 0x2F}));
+  EXPECT_EQ(typeBResultsImage[13],
+            (Row{0x2F, 0x2F, 0x2F, 0x2F, 0x2F, 0x2F, 0x2F, 0x2F, 0x00, 0x2F}));
+  EXPECT_EQ(typeBResultsImage[15],
+            (Row{0x29, 0x29, 0x29, 0x29, 0x29, 0x29, 0x29, 0x29, 0x29, 0x29}));
+  EXPECT_EQ(typeBStageImage[16], (Row{0xB7, 0xB8, 0xD9, 0xB7, 0x2F, 0x7C, 0x7C, 0x7C, 0x7C, 0x7C}));
 }
 
 TEST(TypeBResults, AboveLevelZeroThePointsAreTheLevelsAndTheScoreStartsAtZero) {
