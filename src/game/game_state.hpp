@@ -63,6 +63,8 @@ inline constexpr GameState kStatsChooser = 0x50;
 inline constexpr GameState kAchievementsEnter = 0x56;
 inline constexpr GameState kAchievementsScreen = 0x57;
 inline constexpr GameState kAchievementNotice = 0x58;
+inline constexpr GameState kRotationScreen = 0x5D;
+inline constexpr GameState kRotationEditor = 0x5E;
 }  // namespace states
 
 }  // namespace vastrel

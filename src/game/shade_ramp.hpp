@@ -16,6 +16,17 @@ struct ShadeRamp {
 };
 static_assert(sizeof(ShadeRamp) == 17);
 
+// A ramp of four opaque colours given as 0xRRGGBB, darkest first.
+constexpr ShadeRamp opaqueShadeRamp(std::uint32_t c0, std::uint32_t c1, std::uint32_t c2,
+                                    std::uint32_t c3, std::uint8_t flag) {
+  auto colour = [](std::uint32_t rgb) {
+    return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(rgb >> 16),
+                                       static_cast<std::uint8_t>(rgb >> 8),
+                                       static_cast<std::uint8_t>(rgb), 0xFF};
+  };
+  return ShadeRamp{{colour(c0), colour(c1), colour(c2), colour(c3)}, flag};
+}
+
 // The default ramp of every custom palette and rotation.
 inline constexpr ShadeRamp kGreyShadeRamp{{{{0x00, 0x00, 0x00, 0xFF},
                                             {0x55, 0x55, 0x55, 0xFF},

@@ -5,7 +5,9 @@
 #include <numeric>
 
 #include "game/block_layouts_table.hpp"
+#include "game/builtin_shade_ramps_table.hpp"
 #include "game/playfield_images_table.hpp"
+#include "game/rotation_presets_table.hpp"
 #include "game/sprite_layouts_table.hpp"
 #include "game/text_tokens_table.hpp"
 
@@ -124,6 +126,58 @@ TEST(PlayfieldImages, WallsBoardAndLabels) {
   EXPECT_EQ(playfieldImageB[7][19], 0x8E);
   EXPECT_EQ(playfieldImageC[7][14], 0x1B);  // "rise"
   EXPECT_EQ(&playScreenImage, &playfieldImageA);
+}
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+TEST(BuiltinShadeRamps, EightyOpaqueRampsTwentyNineFlagged) {
+  ASSERT_EQ(builtinShadeRamps.size(), 80u);
+  std::size_t flagged = 0;
+  for (auto const& ramp : builtinShadeRamps) {
+    for (auto const& colour : ramp.colours) EXPECT_EQ(colour[3], 0xFF);
+    EXPECT_LE(ramp.flag, 1);
+    flagged += ramp.flag;
+  }
+  EXPECT_EQ(flagged, 29u);
+  EXPECT_EQ(builtinShadeRamps[0].colours, render::kGreyShadeRamp.colours);
+  EXPECT_EQ(builtinShadeRamps[0].flag, 1);
+  EXPECT_EQ(builtinShadeRamps[1].colours[0], (Rgba{0x0F, 0x38, 0x0F, 0xFF}));
+  EXPECT_EQ(builtinShadeRamps[1].colours[3], (Rgba{0x9B, 0xBC, 0x0F, 0xFF}));
+  EXPECT_EQ(builtinShadeRamps[1].flag, 0);
+  EXPECT_EQ(builtinShadeRamps[24].colours[1], (Rgba{0xFF, 0x00, 0x00, 0xFF}));
+  EXPECT_EQ(builtinShadeRamps[27].flag, 0);
+  EXPECT_EQ(builtinShadeRamps[31].flag, 1);
+  EXPECT_EQ(builtinShadeRamps[32].flag, 0);
+  EXPECT_EQ(builtinShadeRamps[48].colours[3], (Rgba{0x96, 0xF6, 0xFF, 0xFF}));
+  EXPECT_EQ(builtinShadeRamps[79].colours[0], (Rgba{0x2E, 0x40, 0x8A, 0xFF}));
+  EXPECT_EQ(builtinShadeRamps[79].colours[2], (Rgba{0x9E, 0xB0, 0xE0, 0xFF}));
+}
+
+TEST(RotationPresetTables, ThreeRotationsOfTenOpaqueRamps) {
+  ASSERT_EQ(rotationPresetTables.size(), 3u);
+  for (auto const& rotation : rotationPresetTables) {
+    ASSERT_EQ(rotation.size(), 10u);
+    for (auto const& ramp : rotation) {
+      for (auto const& colour : ramp.colours) EXPECT_EQ(colour[3], 0xFF);
+      EXPECT_EQ(ramp.flag, 0);
+    }
+  }
+  EXPECT_EQ(rotationPresetTables[0][0].colours[0], (Rgba{0x3C, 0x28, 0x14, 0xFF}));
+  EXPECT_EQ(rotationPresetTables[0][9].colours[3], (Rgba{0xFF, 0xB4, 0x8C, 0xFF}));
+  EXPECT_EQ(rotationPresetTables[1][3].colours[0], (Rgba{0x0E, 0x26, 0x5A, 0xFF}));
+  EXPECT_EQ(rotationPresetTables[1][3].colours[3], (Rgba{0xCA, 0xE0, 0xFA, 0xFF}));
+  EXPECT_EQ(rotationPresetTables[2][5].colours[2], (Rgba{0x6E, 0xD7, 0xDC, 0xFF}));
+  EXPECT_EQ(rotationPresetTables[2][9].colours[1], (Rgba{0xC8, 0x28, 0x8C, 0xFF}));
+}
+
+TEST(RotationPresetTables, TwentyFiveLiveRotationStates) {
+  EXPECT_EQ(liveRotationStates.size(), 25u);
+  EXPECT_TRUE(std::ranges::is_sorted(liveRotationStates));
+  EXPECT_EQ(std::ranges::adjacent_find(liveRotationStates), liveRotationStates.end());
+  EXPECT_EQ(liveRotationStates.front(), states::kPlay);
+  EXPECT_EQ(liveRotationStates[9], states::kGameOverBoard);
+  EXPECT_EQ(liveRotationStates[10], states::kTypeBEndingLevel9);
+  EXPECT_EQ(liveRotationStates.back(), states::kRocketLaunch);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // fake clock and recording stand-ins for the sound driver and the save
 // callbacks. Header-only, so that the test-support library itself stays
 // free of the game; any test program that links the game can use it.
+// The rotation palette's apply callback is recorded too.
 //
 // Beside the play states it installs the type-B ending, the launch scenes,
 // the achievement notice and the achievements screen, with the after-game
@@ -30,10 +31,13 @@
 #include "game/gameplay_wiring.hpp"
 #include "game/launch_scenes.hpp"
 #include "game/line_clears.hpp"
+#include "game/palette_model.hpp"
 #include "game/play_states.hpp"
 #include "game/rising_floor.hpp"
+#include "game/rotation_records.hpp"
 #include "game/settings_wiring.hpp"
 #include "game/stats_model.hpp"
+#include "game/top_scores.hpp"
 #include "game/type_b_ending.hpp"
 #include "support/fake_clock.hpp"
 
@@ -92,6 +96,12 @@ struct SoundFrame {
   std::uint8_t stop = 0;
   std::uint8_t restart = 0;
   std::uint8_t pause = 0;
+};
+
+// A ramp the rotation palette was given, and the frame it was given in.
+struct AppliedRamp {
+  std::uint64_t frame = 0;
+  render::ShadeRamp ramp;
 };
 
 class GameHarness {
@@ -181,6 +191,12 @@ class GameHarness {
     systems::redrawBoardStep(ctx(), generator, riseHook);
     systems::tallyTypeBScore(ctx());
     systems::updateScoreDigits(ctx());
+    systems::copyPendingScoreRows(ctx());
+    levelShadeRamp(settings, &customRotation, ctx(), liveRamp,
+                   [this](render::ShadeRamp const& ramp) {
+                     appliedRamps.push_back({frame, ramp});
+                     liveRamp = ramp;
+                   });
     if (afterFrameSteps) afterFrameSteps(ctx());
     ++frame;
   }
@@ -236,7 +252,12 @@ class GameHarness {
   std::size_t statsSaves = 0;
   std::size_t achievementSaves = 0;
   std::size_t quits = 0;
-  // Steps of later issues run after the score digits (score rows, palette).
+  // The working custom rotation, the ramp the rotation palette shows (grey
+  // at start-up, as the application's) and every ramp applied to it.
+  RotationRamps customRotation = kGreyRotation;
+  render::ShadeRamp liveRamp = render::kGreyShadeRamp;
+  std::vector<AppliedRamp> appliedRamps;
+  // Steps of later issues run after the palette ramp, last in the step.
   std::function<void(systems::GameContext&)> afterFrameSteps;
 
   // The effect requests in the order the driver got them.
