@@ -56,7 +56,7 @@ void appendHostedOverlays(SceneBuilders const& builders, FrameSources const& sou
 SceneBuilder const* addedSceneBuilder(SceneBuilders const& builders, GameState state) {
   SceneBuilder const* builder = nullptr;
   switch (state) {
-    case states::kAchievementsRun:
+    case states::kAchievementsScreen:
       builder = &builders.achievements;
       break;
     case states::kAchievementNotice:
