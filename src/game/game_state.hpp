@@ -56,12 +56,19 @@ inline constexpr GameState kRocketLaunch = 0x34;
 inline constexpr GameState kCopyrightLeave = 0x35;
 inline constexpr GameState kSettingsSetup = 0x40;
 inline constexpr GameState kSettingsPages = 0x41;
+inline constexpr GameState kSettingsQuestionSetup = 0x42;
+inline constexpr GameState kSettingsQuestion = 0x43;
+inline constexpr GameState kNewModesSetup = 0x44;
+inline constexpr GameState kNewModesScreen = 0x45;
 inline constexpr GameState kExtraGameTypePage = 0x46;
 inline constexpr GameState kLevelMenuSetupC = 0x47;
 inline constexpr GameState kLevelMenuC = 0x48;
+inline constexpr GameState kAudioCarouselEnter = 0x49;
 inline constexpr GameState kAudioCarousel = 0x4A;
+inline constexpr GameState kGhostCarouselEnter = 0x4B;
 inline constexpr GameState kGhostCarousel = 0x4C;
 inline constexpr GameState kRiseSpeedMenuC = 0x4D;
+inline constexpr GameState kStatsCarouselEnter = 0x4E;
 inline constexpr GameState kStatsCarousel = 0x4F;
 inline constexpr GameState kStatsChooser = 0x50;
 inline constexpr GameState kStatsChooserRun = 0x51;
@@ -75,6 +82,7 @@ inline constexpr GameState kControlsScreen = 0x5B;
 inline constexpr GameState kPaletteEditor = 0x5C;
 inline constexpr GameState kRotationScreen = 0x5D;
 inline constexpr GameState kRotationEditor = 0x5E;
+inline constexpr GameState kNameDigitsCarouselEnter = 0x5F;
 inline constexpr GameState kNameDigitsCarousel = 0x60;
 }  // namespace states
 
