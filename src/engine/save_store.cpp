@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/byte_order.hpp"
 #include "engine/durable_write.hpp"
 
 namespace travune {
@@ -30,20 +31,6 @@ constexpr std::uint64_t kMaxDocumentSize = std::uint64_t{16} << 20;
 // Numbers the temporary files of this process's document writes, so that
 // two writes at once never share one.
 std::atomic<std::uint32_t> saveTempCounter{0};
-
-void putLittleEndian(std::uint8_t* out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-}
-
-std::uint64_t getLittleEndian(const std::uint8_t* in, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) {
-    value = (value << 8) | in[i];
-  }
-  return value;
-}
 
 std::string quoted(std::string_view name) {
   return "\"" + std::string(name) + "\"";
@@ -134,9 +121,9 @@ bool SaveStore::write(std::string_view name, std::uint32_t schemaVersion,
 
   std::array<std::uint8_t, kEnvelopeSize> envelope{};
   std::copy(kMagic.begin(), kMagic.end(), envelope.begin());
-  putLittleEndian(envelope.data() + 4, kContainerFormat, 4);
-  putLittleEndian(envelope.data() + 8, schemaVersion, 4);
-  putLittleEndian(envelope.data() + 12, payload.size(), 8);
+  storeLittleEndian(std::span(envelope).subspan<4, 4>(), kContainerFormat);
+  storeLittleEndian(std::span(envelope).subspan<8, 4>(), schemaVersion);
+  storeLittleEndian<std::uint64_t>(std::span(envelope).subspan<12, 8>(), payload.size());
 
   const std::uint32_t number = saveTempCounter.fetch_add(1);
   const std::filesystem::path temporary =
@@ -206,18 +193,18 @@ std::optional<SaveDocument> SaveStore::load(std::string_view name) const {
   if (!std::equal(kMagic.begin(), kMagic.end(), header.begin())) {
     throw documentError(name, " is not a save document (bad magic tag)");
   }
-  const auto format = static_cast<std::uint32_t>(getLittleEndian(header.data() + 4, 4));
+  const auto format = loadLittleEndian<std::uint32_t>(std::span(header).subspan<4, 4>());
   if (format != kContainerFormat) {
     throw documentError(name, " uses container format " + std::to_string(format) +
                                   "; this store reads format " + std::to_string(kContainerFormat));
   }
-  const std::uint64_t payloadLength = getLittleEndian(header.data() + 12, 8);
+  const auto payloadLength = loadLittleEndian<std::uint64_t>(std::span(header).subspan<12, 8>());
   if (payloadLength != size - kEnvelopeSize) {
     throw documentError(name, " payload length does not match its envelope (corrupt or truncated)");
   }
 
   SaveDocument loaded;
-  loaded.schemaVersion = static_cast<std::uint32_t>(getLittleEndian(header.data() + 8, 4));
+  loaded.schemaVersion = loadLittleEndian<std::uint32_t>(std::span(header).subspan<8, 4>());
   loaded.payload.resize(static_cast<std::size_t>(payloadLength));
   if (!readExactly(file.get(), loaded.payload)) {
     throw documentError(name, " could not be read");
