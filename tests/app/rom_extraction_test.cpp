@@ -24,7 +24,7 @@ using testing::IsEmpty;
 
 const std::string kSyntheticExpectation =
     "\n\nVastrel needs the synthetic test ROM - exactly 32768 bytes, SHA-1 "
-    "e6938b10bfbcd6df9026c2b243b32f81c3c224ef.\nNothing was written.";
+    "1a00ddc988d55edf43889eaee781c3b983ecf232.\nNothing was written.";
 
 const std::vector<std::string> kWrittenInOrder = {
     "assets/gfx/default/font.png",
@@ -132,7 +132,7 @@ TEST_F(RomExtraction, RefusesAnotherRevisionNamingItsDigestAndTheSupportedOne) {
   EXPECT_FALSE(report.ok);
   EXPECT_EQ(report.text,
             "The file you chose (" + path.string() +
-                ") is not the expected ROM (its SHA-1 is e6938b10bfbcd6df9026c2b243b32f81c3c224ef)."
+                ") is not the expected ROM (its SHA-1 is 1a00ddc988d55edf43889eaee781c3b983ecf232)."
                 "\n\nVastrel needs Nemlor (World) (Rev 1) - exactly 32768 bytes, SHA-1 "
                 "74591cc9501af93873f9a5d3eb12da12c0723bbc.\nNothing was written.");
   EXPECT_EQ(test::snapshotOf(directory.data()), before);

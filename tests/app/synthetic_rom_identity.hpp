@@ -6,6 +6,6 @@ namespace vastrel::test {
 
 // The identity of makeSyntheticRom()'s ROM (synthetic_rom.hpp).
 inline constexpr RomIdentity kSyntheticRom{"the synthetic test ROM",
-                                           "e6938b10bfbcd6df9026c2b243b32f81c3c224ef"};
+                                           "1a00ddc988d55edf43889eaee781c3b983ecf232"};
 
 }  // namespace vastrel::test
