@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/engine_config.hpp"
+
+namespace spdlog {
+class logger;
+}
+
+namespace vastrel {
+
+// The program's log for as long as the object lives: a file logger named
+// "vastrel" on "vastrel.log" in the identity's per-user data directory,
+// emptied at every start, made the default logger at level info. When that
+// cannot be done for any reason, nothing is said and the built-in console
+// logger stays. The destructor flushes and closes the log, so an entry that
+// keeps it as its first local closes it after everything else is gone; the
+// logger that was the default before comes back.
+class LogSession {
+ public:
+  explicit LogSession(const travune::EngineIdentity& identity);
+  ~LogSession();
+  LogSession(const LogSession&) = delete;
+  LogSession& operator=(const LogSession&) = delete;
+
+  // Whether the file logger is the default logger.
+  bool toFile() const { return toFile_; }
+
+ private:
+  std::shared_ptr<spdlog::logger> previous_;
+  bool toFile_ = false;
+};
+
+// The first line of every log: "Vastrel 0.10.3 — Marrowline engine 0.1.0-dev".
+void logBanner();
+
+}  // namespace vastrel
