@@ -1,0 +1,214 @@
+// The real program, started as players start it, with its per-user data
+// directory in a temporary XDG_DATA_HOME. Needs a display with a Vulkan
+// device (Xvfb and Mesa's software driver in the test script); SDL's dummy
+// audio driver stands in for a sound card.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/rom_extraction.hpp"
+#include "data_directory.hpp"
+#include "engine/asset_root.hpp"
+#include "engine/save_store.hpp"
+#include "game/settings_record.hpp"
+#include "running_program.hpp"
+#include "support/required_hardware.hpp"
+#include "support/temp_directory.hpp"
+#include "support/virtual_pad.hpp"
+#include "synthetic_rom.hpp"
+
+namespace vastrel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr auto kStartLimit = 60s;
+constexpr auto kEndLimit = 60s;
+
+const std::string kNoRom =
+    "No ROM was chosen, so there is nothing to extract from. Vastrel cannot start.";
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What a directory holds, by relative path, files only.
+std::set<std::string> filesBelow(const fs::path& root) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), root).string());
+  }
+  return names;
+}
+
+const std::set<std::string> kAssets = {
+    "assets/audio/default/sound_driver.bin",          "assets/gfx/default/configandgameplay.png",
+    "assets/gfx/default/copyrightandtitlescreen.png", "assets/gfx/default/font.png",
+    "assets/gfx/default/multiplayerandburan.png",
+};
+
+class Program : public testing::Test {
+ protected:
+  // Where SDL puts the data directory of organisation and application
+  // "Vastrel" under XDG_DATA_HOME.
+  fs::path dataDirectory() const { return home.path() / "Vastrel" / "Vastrel"; }
+  fs::path logFile() const { return dataDirectory() / "vastrel.log"; }
+
+  fs::path placeSyntheticRom() const {
+    const fs::path rom = home.path() / "nemlor.gb";
+    test::writeFile(rom, test::makeSyntheticRom());
+    return rom;
+  }
+
+  // The five assets, as our extraction writes them from the synthetic ROM.
+  void extractSyntheticAssets() const {
+    fs::create_directories(dataDirectory());
+    const fs::path previous = travune::assetRoot();
+    travune::setAssetRoot(dataDirectory());
+    const ExtractionReport report = extractFromRom(placeSyntheticRom(), test::kSyntheticRom);
+    travune::setAssetRoot(previous);
+    ASSERT_TRUE(report.ok) << report.text;
+  }
+
+  test::RunningProgram::Environment environment() const {
+    return {{"XDG_DATA_HOME", home.path().string()}, {"SDL_AUDIO_DRIVER", "dummy"}};
+  }
+
+  // Lets the started program reach its game, then ends it as a desktop's
+  // log-out does; its exit status.
+  std::optional<int> runUntilTerminated(test::RunningProgram& program) {
+    EXPECT_TRUE(program.waitFor([&] { return program.catches(SIGTERM); }, kStartLimit))
+        << "the program never got as far as catching SIGTERM: " << program.describe();
+    // A few hundred frames of the start-up screen, with its music.
+    std::this_thread::sleep_for(2s);
+    program.signal(SIGTERM);
+    return program.exitStatus(kEndLimit);
+  }
+
+  test::TempDirectory home;
+};
+
+#define REQUIRE_DISPLAY()                                                                  \
+  do {                                                                                     \
+    if (!test::displayAvailable()) SKIP_OR_FAIL_WITHOUT_HARDWARE(test::kNoDisplayMessage); \
+  } while (false)
+
+TEST_F(Program, WithItsAssetsItRunsUntilSigtermAndWritesOnlyStatisticsAndAchievements) {
+  REQUIRE_DISPLAY();
+  extractSyntheticAssets();
+
+  test::RunningProgram program(VASTREL_PROGRAM, environment());
+  const std::optional<int> status = runUntilTerminated(program);
+  EXPECT_EQ(status, 0) << program.describe() << "\n" << readText(logFile());
+
+  std::set<std::string> expected = kAssets;
+  expected.insert({"vastrel.log", "stats", "stats-heart", "achievements"});
+  EXPECT_EQ(filesBelow(dataDirectory()), expected);
+  const std::string log = readText(logFile());
+  EXPECT_THAT(log, HasSubstr("[vastrel] [info] Vastrel 0.10.3 \xE2\x80\x94 Marrowline engine "
+                             "0.1.0-dev\n"));
+  EXPECT_THAT(log, testing::Not(HasSubstr("[error]")));
+  EXPECT_THAT(log, testing::Not(HasSubstr("[warning]")));
+}
+
+// A fullscreen window sends the fullscreen watch one more event as it is
+// destroyed, after the game has stopped: the program must have removed the
+// watch by then (the sanitizer build sees any use of what it watched).
+TEST_F(Program, AFullscreenPlayerStartsFullscreenAndEndsCleanly) {
+  REQUIRE_DISPLAY();
+  extractSyntheticAssets();
+  Settings fullscreen;
+  fullscreen.fullscreen = 1;
+  travune::SaveStore store = travune::SaveStore::atPath(dataDirectory());
+  ASSERT_TRUE(saveSettings(fullscreen, store));
+  const std::vector<std::uint8_t> stored = test::readFile(dataDirectory() / "settings");
+
+  test::RunningProgram program(VASTREL_PROGRAM, environment());
+  const std::optional<int> status = runUntilTerminated(program);
+  EXPECT_EQ(status, 0) << program.describe() << "\n" << readText(logFile());
+  EXPECT_EQ(test::readFile(dataDirectory() / "settings"), stored)
+      << "the settings already said fullscreen: nothing to save";
+  EXPECT_THAT(readText(logFile()), testing::Not(HasSubstr("[error]")));
+}
+
+TEST_F(Program, ASheetThatCannotBeDecodedEndsTheStartWithStatusTwoAndSaysWhy) {
+  REQUIRE_DISPLAY();
+  extractSyntheticAssets();
+  test::writeFile(dataDirectory() / "assets/gfx/default/font.png",
+                  std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+
+  test::RunningProgram program(VASTREL_PROGRAM, environment());
+  EXPECT_EQ(program.exitStatus(kEndLimit), 2) << program.describe();
+  EXPECT_THAT(readText(logFile()), HasSubstr("[error] Vastrel stopped because of an error: "));
+  std::set<std::string> expected = kAssets;
+  expected.insert("vastrel.log");
+  EXPECT_EQ(filesBelow(dataDirectory()), expected) << "nothing is saved on the way out";
+}
+
+TEST_F(Program, WithoutAssetsOrADialogItEndsWithStatusOneBeforeAnyWindow) {
+  REQUIRE_DISPLAY();
+  test::RunningProgram::Environment env = environment();
+  env["SDL_FILE_DIALOG_DRIVER"] = "none";
+  test::RunningProgram program(VASTREL_PROGRAM, env);
+  EXPECT_EQ(program.exitStatus(kEndLimit), 1) << program.describe();
+
+  const std::string log = readText(logFile());
+  EXPECT_THAT(log, HasSubstr("[warning] Vastrel needs the game's graphics and sound, and they are "
+                             "not here yet."));
+  EXPECT_THAT(log, HasSubstr("[warning] " + kNoRom + "\n"));
+  EXPECT_EQ(filesBelow(dataDirectory()), std::set<std::string>{"vastrel.log"})
+      << "nothing but the log is written";
+}
+
+TEST_F(Program, OnItsFirstStartItExtractsTheChosenRomAndStartsTheGame) {
+  REQUIRE_DISPLAY();
+  const fs::path rom = placeSyntheticRom();
+  // A stand-in for zenity, as SDL's zenity dialog runs it: "--version" to
+  // see that it is there, then the dialog, which prints the chosen path.
+  const fs::path bin = home.path() / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "zenity") << "#!/bin/sh\n"
+                                   "if [ \"$1\" = --version ]; then echo 3.44.0; exit 0; fi\n"
+                                   "printf '%s\\n' '"
+                                << rom.string() << "'\n";
+  fs::permissions(bin / "zenity", fs::perms::owner_all);
+
+  test::RunningProgram::Environment env = environment();
+  env["SDL_FILE_DIALOG_DRIVER"] = "zenity";
+  const char* path = std::getenv("PATH");
+  env["PATH"] = bin.string() + (path ? std::string(":") + path : std::string());
+  test::RunningProgram program(VASTREL_SYNTHETIC_PROGRAM, env);
+  const std::optional<int> status = runUntilTerminated(program);
+  EXPECT_EQ(status, 0) << program.describe() << "\n" << readText(logFile());
+
+  // The five files are the extraction's, byte for byte.
+  for (const ExtractedFile& file : extractedFiles(
+           std::span<const std::uint8_t, kRomSize>(test::makeSyntheticRom().data(), kRomSize))) {
+    EXPECT_EQ(test::readFile(dataDirectory() / file.relativePath), file.bytes) << file.relativePath;
+  }
+  std::set<std::string> expected = kAssets;
+  expected.insert({"vastrel.log", "stats", "stats-heart", "achievements"});
+  EXPECT_EQ(filesBelow(dataDirectory()), expected);
+  const std::string log = readText(logFile());
+  EXPECT_THAT(log, HasSubstr("[warning] Vastrel needs the game's graphics and sound"));
+  EXPECT_THAT(log, testing::Not(HasSubstr("[error]")));
+}
+
+}  // namespace
+}  // namespace vastrel
