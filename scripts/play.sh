@@ -4,7 +4,4 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$VASTREL_ROOT/scripts/setup.sh"
 configure_and_build
-if [[ -x "$BUILD_DIR/src/vastrel" ]]; then
-  exec "$BUILD_DIR/src/vastrel"
-fi
-echo "Vastrel is built, but its program entry does not exist yet; nothing to start."
+exec "$BUILD_DIR/src/vastrel"
