@@ -57,6 +57,7 @@ class GameSession {
   travune::StepClock& hostLoop() { return hostLoop_; }
   travune::SdlPlatform& platform() { return platform_; }
   systems::GameContext& context() { return *context_; }
+  const FullscreenEventPair& fullscreenEvents() const { return fullscreenEvents_; }
 
  private:
   void installScreens();

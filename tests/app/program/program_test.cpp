@@ -15,16 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "../data_directory.hpp"
+#include "../synthetic_rom.hpp"
 #include "app/rom_extraction.hpp"
-#include "data_directory.hpp"
 #include "engine/asset_root.hpp"
 #include "engine/save_store.hpp"
 #include "game/settings_record.hpp"
+#include "require_display.hpp"
 #include "running_program.hpp"
-#include "support/required_hardware.hpp"
 #include "support/temp_directory.hpp"
-#include "support/virtual_pad.hpp"
-#include "synthetic_rom.hpp"
 
 namespace vastrel {
 namespace {
@@ -103,11 +102,6 @@ class Program : public testing::Test {
 
   test::TempDirectory home;
 };
-
-#define REQUIRE_DISPLAY()                                                                  \
-  do {                                                                                     \
-    if (!test::displayAvailable()) SKIP_OR_FAIL_WITHOUT_HARDWARE(test::kNoDisplayMessage); \
-  } while (false)
 
 TEST_F(Program, WithItsAssetsItRunsUntilSigtermAndWritesOnlyStatisticsAndAchievements) {
   REQUIRE_DISPLAY();
