@@ -79,6 +79,11 @@ void Ppu::dmaWriteOam(std::uint8_t index, std::uint8_t value) {
   if (index < oam_.size()) oam_[index] = value;
 }
 
+void Ppu::corruptOam(OamCorruption kind) {
+  if (!lcdOn() || mode_ != 2) return;
+  corruptOamRow(oam_, static_cast<int>(lineCycle_ / 4), kind);
+}
+
 bool Ppu::dmaBlocksOam() const {
   return false;
 }
