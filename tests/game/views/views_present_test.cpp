@@ -12,7 +12,9 @@
 #include "engine/render/gpu/gpu_test_device.hpp"
 #include "engine/render/gpu/renderer.hpp"
 #include "game/views/frame_composition.hpp"
+#include "game/views/frame_primitives.hpp"
 #include "game/views/game_textures.hpp"
+#include "game/views/text_layout.hpp"
 #include "game/views/texture_uploads.hpp"
 #include "game/views/tile_refs.hpp"
 #include "support/temp_directory.hpp"
@@ -179,6 +181,47 @@ TEST_F(ViewsPresent, ASheetShorterThanItsSizeIsRefusedBeforeTheRendererReadsIt) 
 TEST_F(ViewsPresent, AMissingSheetStopsTheLoading) {
   std::filesystem::remove(assets_.path() / kGameplaySheetPath);
   EXPECT_THROW(loadGameTextures(*uploads_), std::runtime_error);
+}
+
+TEST_F(ViewsPresent, EachTextStyleDrawsItsInkInItsOwnColour) {
+  GameTextures textures = loadGameTextures(*uploads_);
+  applyCustomRamp(*uploads_, textures, kOrangeRamp);
+  const std::array<Rgba, 4> orange = coloursOf(kOrangeRamp);
+  const std::uint8_t id = kCustomPaletteId;
+  const std::vector<travune::Sprite> plain = layoutPlainText("a1.", 16, 16, 8, textures, id);
+  const std::vector<travune::Sprite> dimmed = layoutDimmedText("a1.", 16, 40, 8, textures, id);
+  const std::vector<travune::Sprite> selected = layoutSelectedText("a1.", 16, 64, 8, textures, id);
+  travune::Frame frame;
+  frame.layers.push_back(
+      makeTileLayer("text-backdrop", 0, makeBlankGrid(textures, id), LayerOptions{}));
+  frame.layers.push_back(makeSpriteLayer("text", 10, {plain, dimmed, selected}, LayerOptions{}));
+  renderer_->present(frame);
+  const travune::test::TargetPixels pixels = picture();
+
+  struct Line {
+    const char* style;
+    std::uint32_t y;
+    Rgba ink;
+  };
+  const Line lines[] = {
+      {"unselected", 16, orange[0]}, {"dimmed", 40, orange[2]}, {"selected", 64, orange[1]}};
+  const std::uint16_t codes[] = {10, 1, 36};
+  for (Line const& line : lines) {
+    for (std::uint32_t g = 0; g < 3; ++g) {
+      const std::uint32_t left = 16 + 8 * g;
+      for (std::uint32_t y = 0; y < 8; ++y) {
+        for (std::uint32_t x = 0; x < 8; ++x) {
+          // Ink in the style's colour; paper is clear, so the backdrop shows.
+          const bool ink = test::syntheticIndex(test::kFontSheet, codes[g], x, y) == 0;
+          const Rgba expected =
+              ink ? line.ink
+                  : orange[test::syntheticIndex(test::kTitleSheet, kBlankTitleCell, x, y)];
+          ASSERT_EQ(pixels.at(left + x, line.y + y), expected)
+              << line.style << " glyph " << g << ", pixel " << x << ", " << y;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
