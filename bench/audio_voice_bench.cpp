@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../tests/engine/audio/sound_driver_fixture.hpp"
+#include "../tests/support/sound_driver_fixture.hpp"
 #include "engine/audio/driver_snapshot.hpp"
 #include "engine/audio_sink.hpp"
 #include "engine/baked_registry.hpp"

@@ -16,6 +16,16 @@ void saveScreenBackup(GameContext& ctx) {
   ctx.demoKind = 0;
 }
 
+void restoreScreenBackup(GameContext& ctx) {
+  auto const& backup = ctx.screenBackup;
+  ctx.tileMaps[ctx.shownMap != 0 ? 1 : 0] = backup.tileMap;
+  ctx.tileSet = backup.tileSetKind;
+  ctx.oamEntries = backup.spriteEntries;
+  ctx.oamOrigins.fill(OamOrigin{});
+  ctx.delayTimer = backup.countdown;
+  ctx.demoKind = backup.demoKind;
+}
+
 void openStatsScreen(GameContext& ctx) {
   saveScreenBackup(ctx);
   ctx.effectRequest = 2;

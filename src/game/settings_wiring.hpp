@@ -20,6 +20,10 @@ struct SettingsWiring {
   std::function<void(StatsState const&)> saveStats;
   std::function<void(AchievementState const&)> saveAchievements;
   std::function<void()> quit;
+  // Leaving a game for the title: closes its statistics and achievements and
+  // resets the game context, as the soft-reset chord does. When not set, the
+  // context is only reset.
+  std::function<void()> softReset;
 };
 
 }  // namespace vastrel::systems

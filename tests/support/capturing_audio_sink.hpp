@@ -39,11 +39,12 @@ struct CapturedAudio {
 
 // An audio sink without a sound card: while open, a thread of its own plays
 // the device's part, pulling 256 frames at a time as fast as the producer
-// supplies them, and records what it got.
+// supplies them (or, when paced, no faster than the open rate, as a device
+// does), and records what it got.
 class CapturingAudioSink final : public travune::AudioSink {
  public:
-  explicit CapturingAudioSink(std::shared_ptr<CapturedAudio> captured)
-      : captured_(std::move(captured)) {}
+  explicit CapturingAudioSink(std::shared_ptr<CapturedAudio> captured, bool paced = false)
+      : captured_(std::move(captured)), paced_(paced) {}
   ~CapturingAudioSink() override { close(); }
 
   void open(std::uint32_t sampleRate, std::uint32_t channels, travune::AudioPull pull) override {
@@ -55,6 +56,7 @@ class CapturingAudioSink final : public travune::AudioSink {
       ++captured_->opens;
     }
     pull_ = std::move(pull);
+    rate_ = sampleRate;
     open_.store(true);
     stop_.store(false);
     pump_ = std::thread([this] { pump(); });
@@ -73,7 +75,15 @@ class CapturingAudioSink final : public travune::AudioSink {
  private:
   void pump() {
     std::array<travune::AudioFrame, 256> buffer{};
+    const auto start = std::chrono::steady_clock::now();
+    std::uint64_t pulled = 0;
     while (!stop_.load()) {
+      if (paced_ && rate_ != 0) {
+        // No faster than the device would take the frames.
+        std::this_thread::sleep_until(start +
+                                      std::chrono::microseconds(pulled * 1'000'000 / rate_));
+        pulled += buffer.size();
+      }
       if (!open_.load()) captured_->pullsWhileClosed.fetch_add(1);
       const std::uint64_t got = pull_(buffer);
       if (got == 0) {
@@ -87,6 +97,8 @@ class CapturingAudioSink final : public travune::AudioSink {
   }
 
   std::shared_ptr<CapturedAudio> captured_;
+  bool paced_ = false;
+  std::uint32_t rate_ = 0;
   travune::AudioPull pull_;
   std::atomic<bool> open_{false};
   std::atomic<bool> stop_{false};

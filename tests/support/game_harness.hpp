@@ -7,6 +7,11 @@
 // callbacks. Header-only, so that the test-support library itself stays
 // free of the game; any test program that links the game can use it.
 // The rotation palette's apply callback is recorded too.
+//
+// Beside the play states it installs the type-B ending, the launch scenes,
+// the achievement notice and the achievements screen, with the after-game
+// callback, the soft reset and the tune as the application wires them; each
+// of these can be switched (see below).
 
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +23,13 @@
 #include <utility>
 #include <vector>
 
+#include "game/achievements.hpp"
+#include "game/achievements_screen.hpp"
 #include "game/digits.hpp"
 #include "game/dispatcher.hpp"
 #include "game/game_context.hpp"
 #include "game/gameplay_wiring.hpp"
+#include "game/launch_scenes.hpp"
 #include "game/line_clears.hpp"
 #include "game/palette_model.hpp"
 #include "game/play_states.hpp"
@@ -30,6 +38,7 @@
 #include "game/settings_wiring.hpp"
 #include "game/stats_model.hpp"
 #include "game/top_scores.hpp"
+#include "game/type_b_ending.hpp"
 #include "support/fake_clock.hpp"
 
 namespace vastrel::test {
@@ -105,6 +114,10 @@ class GameHarness {
     dispatcher_.frameHook = [this] { recordSound(); };
     dispatcher_.softReset = [this] { softReset(); };
     systems::installGameplayHandlers(dispatcher_, makeWiring());
+    systems::installTypeBEndingHandlers(dispatcher_, tunePredicate(), clockSource());
+    systems::installLaunchSceneHandlers(dispatcher_, afterGameCallback());
+    systems::installAchievementNotice(dispatcher_);
+    systems::installAchievementsScreen(dispatcher_);
     riseHook = systems::makeRiseFloorHook(garbageSource());
   }
   GameHarness(GameHarness const&) = delete;
@@ -121,12 +134,31 @@ class GameHarness {
     wiring.nextPieceByte = pieceSource();
     wiring.initGarbage = vm::makeInitGarbageHook(garbageSource());
     wiring.softReset = [this] { softReset(); };
-    wiring.now = [this]() -> unsigned long { return now(); };
-    wiring.afterGame = [this](systems::GameContext&, GameState next) {
-      afterGameCalls.push_back(next);
-      return next;
-    };
+    wiring.now = clockSource();
+    wiring.afterGame = afterGameCallback();
     return wiring;
+  }
+
+  // The application's after-game callback: records the proposed state, then
+  // (unless switched off) evaluates the achievements with the scripted date
+  // and diverts to their notices.
+  std::function<GameState(systems::GameContext&, GameState)> afterGameCallback() {
+    return [this](systems::GameContext& c, GameState next) {
+      afterGameCalls.push_back(next);
+      if (!evaluateAfterGame) return next;
+      systems::evaluateAchievements(c, date);
+      return systems::divertToAchievementNotice(c, next);
+    };
+  }
+
+  // The tune-playing predicate given to the type-B ending: the scripted
+  // tune, false while it is empty.
+  std::function<bool()> tunePredicate() {
+    return [this] { return tunePlaying && tunePlaying(); };
+  }
+
+  std::function<unsigned long()> clockSource() {
+    return [this]() -> unsigned long { return now(); };
   }
 
   // The settings wiring with every callback recording its call.
@@ -203,6 +235,15 @@ class GameHarness {
   std::uint64_t frame = 0;
   std::vector<SoundFrame> sounds;  // frames with at least one request
   std::vector<GameState> afterGameCalls;
+  // What the application wires around a finished game, each switchable:
+  // the after-game callback's evaluation and notices, the soft reset's
+  // evaluation, the date both use (7 March 2025; empty gives date 0) and
+  // whether the ending tune still plays (empty: it has ended).
+  static constexpr unsigned kScriptedDate = 7u << 24 | 3u << 16 | 2025u;
+  bool evaluateAfterGame = true;
+  bool evaluateOnSoftReset = true;
+  systems::PackedDate date = [] { return kScriptedDate; };
+  std::function<bool()> tunePlaying;
   std::size_t softResets = 0;
   Settings settings{};
   std::vector<Settings> appliedSettings;
@@ -257,10 +298,12 @@ class GameHarness {
     c.stopRequest = c.restartRequest = c.pauseRequest = 0;
   }
 
-  // The application's soft-reset handler, without the achievement check.
+  // The application's soft-reset handler: a game that has ended still has
+  // its achievements recorded, without a notice.
   void softReset() {
     ++softResets;
     systems::stampGameStats(ctx(), now());
+    if (evaluateOnSoftReset) systems::evaluateAchievements(ctx(), date);
     systems::resetGameContext(ctx());
     dispatcher_.clearPreviousInput();
   }

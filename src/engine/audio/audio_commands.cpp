@@ -1,14 +1,23 @@
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "engine/audio/audio_registry.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/audio_system_impl.hpp"
+#include "engine/audio/snes_driver.hpp"
 
 namespace travune {
 
 namespace {
+
+// The built-in SNES driver's init gesture runs its uploader, which waits for
+// the boot ROM's ready signature that a sound unit running the sound
+// program never gives.
+constexpr const char* kSnesRestartRefusal =
+    "AudioSystem::restartDriver: the built-in SNES driver cannot be restarted — its uploader "
+    "needs a sound unit fresh from reset";
 
 AudioCommand command(AudioCommand::Kind kind, AudioId id) {
   AudioCommand entry;
@@ -56,6 +65,9 @@ void AudioSystem::playDriverVerb(AudioId id, std::uint32_t verbClass, std::uint6
 }
 
 void AudioSystem::restartDriver(AudioId id) {
+  if (registeredSnesDriver() == id) {
+    throw std::logic_error(kSnesRestartRefusal);
+  }
   impl_->post(command(AudioCommand::RestartDriver, id));
 }
 
@@ -130,6 +142,7 @@ void AudioSystem::Impl::adoptPendingVoices() {
 
 void AudioSystem::Impl::drainCommands() {
   adoptPendingVoices();
+  drainSampleHandoffs();
   AudioCommand entry;
   while (commands.pop(entry)) {
     try {
@@ -138,25 +151,63 @@ void AudioSystem::Impl::drainCommands() {
       logFailure(std::string("AudioSystem: a command could not be applied: ") + error.what());
     }
   }
+  if (isChipSystem()) {
+    drainChip();
+  }
+}
+
+void AudioSystem::Impl::applyChipCommand(const AudioCommand& entry) {
+  switch (entry.kind) {
+    case AudioCommand::ChipSample:
+      playChipSample(entry.id, entry.cue);
+      break;
+    case AudioCommand::ChipUpdate:
+      updateChipChannel(entry.cue);
+      break;
+    case AudioCommand::ChipStop:
+      stopChipChannel(static_cast<std::uint8_t>(entry.value & 0xFF));
+      break;
+    case AudioCommand::ChipEcho:
+      setEcho(entry.echo);
+      break;
+    default:
+      break;
+  }
 }
 
 void AudioSystem::Impl::applyCommand(const AudioCommand& entry) {
   switch (entry.kind) {
+    case AudioCommand::Play:
+      applyPlay(entry.id, entry.cueMode);
+      return;
     case AudioCommand::StopAll:
       for (const std::unique_ptr<Voice>& voice : voices) {
         if (!voice->hosted && !voice->unit && !voice->finishing) {
           voice->beginFinishing(quantities.fadeFrames);
         }
       }
+      if (isChipSystem()) stopAllChip();
       return;
+    case AudioCommand::RestartDriver:
+      if (registeredSnesDriver() == entry.id) {
+        logFailure(std::string("AudioSystem: ") + kSnesRestartRefusal);
+        return;
+      }
+      break;
     case AudioCommand::PlayVerb:
     case AudioCommand::StopDriver:
     case AudioCommand::WriteSlot:
-    case AudioCommand::RestartDriver:
     case AudioCommand::FinishDriver:
       break;
+    case AudioCommand::ChipSample:
+    case AudioCommand::ChipUpdate:
+    case AudioCommand::ChipStop:
+    case AudioCommand::ChipEcho:
+      // Only a SNES system has the sound chip these commands address.
+      if (isChipSystem()) applyChipCommand(entry);
+      return;
     default:
-      return;  // cues and the sound-chip path have no voices here
+      return;
   }
 
   Voice* voice = findHostedVoice(entry.id);

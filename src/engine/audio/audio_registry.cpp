@@ -1,5 +1,6 @@
 #include "engine/audio/audio_registry.hpp"
 
+#include <stdexcept>
 #include <utility>
 
 namespace travune {
@@ -19,6 +20,39 @@ AudioId AudioRegistry::add(DriverRegistration registration, bool snes) {
   std::vector<AudioRegistration>& entries = instance();
   entries.push_back(std::move(entry));
   return static_cast<AudioId>(entries.size() - 1);
+}
+
+AudioId AudioRegistry::addCue(AudioKind kind, CueSource source) {
+  const char* const operation =
+      kind == AudioKind::AudioFile ? "registerAudioFile" : "registerChiptune";
+  if (kind != AudioKind::Chiptune && kind != AudioKind::AudioFile) {
+    throw std::invalid_argument(
+        "AudioRegistry::addCue: only chiptune and audio-file entries are cues; hosted drivers are "
+        "registered with registerDriver or uploadDriver");
+  }
+  if (source.bytes.empty() && source.name.empty()) {
+    throw std::invalid_argument(std::string(operation) +
+                                ": the entry has neither bytes nor a name to read them from");
+  }
+  AudioRegistration entry;
+  entry.kind = kind;
+  entry.category = source.category;
+  entry.snes = kind == AudioKind::Chiptune && source.snes;
+  entry.storage = source.storage;
+  entry.bytes = std::move(source.bytes);
+  entry.name = std::move(source.name);
+
+  std::vector<AudioRegistration>& entries = instance();
+  entries.push_back(std::move(entry));
+  return static_cast<AudioId>(entries.size() - 1);
+}
+
+AudioId registerChiptune(CueSource source) {
+  return AudioRegistry::addCue(AudioKind::Chiptune, std::move(source));
+}
+
+AudioId registerAudioFile(CueSource source) {
+  return AudioRegistry::addCue(AudioKind::AudioFile, std::move(source));
 }
 
 AudioRegistration& AudioRegistry::at(AudioId id) {

@@ -19,6 +19,8 @@ enum class AudioKind : std::uint32_t {
 
 // Level category of resident driver voices.
 inline constexpr std::uint32_t kHostedDriverCategory = 3;
+// Level category of cues that retire after a run of silence.
+inline constexpr std::uint32_t kCueCategory = 1;
 
 struct AudioRegistration {
   AudioKind kind = AudioKind::HostedDriver;
@@ -34,6 +36,20 @@ struct AudioRegistration {
   std::optional<DriverRegistration> driver;
 };
 
+// A chiptune routine or an audio file to register: its bytes, or the name
+// of its routine source or file under the asset root.
+struct CueSource {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+  // For a name. A routine without one is looked for among the baked
+  // routines first (Embed); an audio file without one is read from disk.
+  std::optional<ImageStorage> storage;
+  // The level category of its voices; category 1 retires after silence.
+  std::uint32_t category = kCueCategory;
+  // A chiptune's code is for the Snes platform rather than the SM83.
+  bool snes = false;
+};
+
 // Everything an audio system can play, declared once per process and named
 // by its index, the AudioId. Entries are only ever added. Adding is not
 // synchronised: register at start-up on one thread, before anything is
@@ -46,6 +62,11 @@ class AudioRegistry {
   // Appends a hosted-driver entry and returns its id. An allocation failure
   // leaves the registry as it was. References from `at` do not survive an add.
   static AudioId add(DriverRegistration registration, bool snes);
+
+  // Appends a chiptune (kind Chiptune) or audio-file (kind AudioFile) entry
+  // and returns its id. Throws std::invalid_argument, registering nothing,
+  // for another kind and for a source with neither bytes nor a name.
+  static AudioId addCue(AudioKind kind, CueSource source);
 
   // The entry of `id`, which must be below the registry's length.
   static AudioRegistration& at(AudioId id);
@@ -67,6 +88,13 @@ class AudioLevels {
 
   std::array<std::uint32_t, 4> levels_{kUnity, kUnity, kUnity, kUnity};
 };
+
+// A routine for the sound machine, played as a cue (AudioSystem::play).
+AudioId registerChiptune(CueSource source);
+// A sample file played as a decoded clip on a PCM system (".brr" files are
+// decoded by the engine, others by the PCM decoder hook) or as a chip sample
+// on a SNES system.
+AudioId registerAudioFile(CueSource source);
 
 // A registration with these four fields and nothing else.
 DriverRegistration makeDriverRegistration(std::uint16_t mapper, std::uint32_t tickEntry,

@@ -10,39 +10,36 @@
 
 #include "engine/audio/audio_registry.hpp"
 #include "engine/audio/audio_system_impl.hpp"
+#include "engine/audio/frame_math.hpp"
+#include "engine/audio/snes_driver.hpp"
 
 namespace travune {
 
 namespace {
 
-std::int16_t clampSample(std::int64_t value) {
-  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
-}
-
-void refuseUnbuiltKinds(AudioSystemKind kind) {
-  if (kind == AudioSystemKind::Pcm) {
-    throw std::logic_error(
-        "AudioSystem::AudioSystem: PCM systems, which play decoded cues and audio files, are not "
-        "built yet; only a Chiptune system can be made");
-  }
-  if (kind == AudioSystemKind::HostedAudioUnit) {
-    throw std::logic_error(
-        "AudioSystem::AudioSystem: a system around a backend's own audio unit is not built yet; "
-        "only a Chiptune system can be made");
-  }
-  if (kind != AudioSystemKind::Chiptune) {
+void checkKind(AudioSystemKind kind) {
+  if (kind != AudioSystemKind::Chiptune && kind != AudioSystemKind::Pcm &&
+      kind != AudioSystemKind::HostedAudioUnit) {
     throw std::invalid_argument("AudioSystem::AudioSystem: the system kind " +
                                 std::to_string(static_cast<std::uint32_t>(kind)) +
                                 " is none of Chiptune (0), PCM (1) and hosted audio unit (3)");
   }
 }
 
-std::optional<vm::BackendTiming> learnTiming(const BackendFactory& factory, VMPlatform platform) {
+std::optional<vm::BackendTiming> learnTiming(const BackendFactory& factory, VMPlatform platform,
+                                             AudioSystemKind kind) {
   if (!factory) {
     return std::nullopt;
   }
   const std::unique_ptr<vm::VmBackend> backend = factory(platform);
-  return backend ? backend->timing() : std::nullopt;
+  if (!backend) {
+    return std::nullopt;
+  }
+  // A unit may keep a clock of its own.
+  if (kind == AudioSystemKind::HostedAudioUnit) {
+    backend->becomeAudioUnit();
+  }
+  return backend->timing();
 }
 
 }  // namespace
@@ -79,36 +76,47 @@ void AudioSystem::Impl::Voice::beginFinishing(std::uint64_t fadeFrames) {
 
 AudioSystem::Impl::Impl(BackendFactory factory, AudioSystemKind systemKind,
                         std::unique_ptr<AudioSink> ownedSink, VMPlatform machinePlatform,
-                        std::uint32_t sampleRate, EngineTiming timing)
+                        std::uint32_t sampleRate, EngineTiming timing,
+                        std::shared_ptr<Clock> governorClock)
     : sink(std::move(ownedSink)),
       rate(sampleRate),
       kind(systemKind),
       platform(machinePlatform),
       backendFactory(std::move(factory)),
       engineTiming(timing),
-      machineTiming(learnTiming(backendFactory, platform)),
+      machineTiming(learnTiming(backendFactory, platform, kind)),
       quantities(AudioQuantities::derive(rate, machineTiming, kind)),
-      mainRing(quantities.mainRingFrames) {}
+      mainRing(quantities.mainRingFrames),
+      clock(governorClock ? std::move(governorClock) : std::make_shared<SteadyClock>()) {}
 
 AudioSystem::AudioSystem(BackendFactory backendFactory, AudioSystemKind kind,
                          std::unique_ptr<AudioSink> sink, VMPlatform platform,
-                         std::uint32_t sampleRate, EngineTiming timing) {
-  refuseUnbuiltKinds(kind);
+                         std::uint32_t sampleRate, EngineTiming timing,
+                         std::shared_ptr<Clock> governorClock) {
+  checkKind(kind);
   if (!sink) {
     throw std::invalid_argument("AudioSystem::AudioSystem: the audio sink is missing");
   }
   auto impl = std::make_unique<Impl>(std::move(backendFactory), kind, std::move(sink), platform,
-                                     sampleRate, timing);
+                                     sampleRate, timing, std::move(governorClock));
   Impl* self = impl.get();
   impl->sink->open(sampleRate, 2,
                    [self](std::span<AudioFrame> frames) { return self->wire(frames); });
-  impl_ = std::move(impl);
   try {
-    impl_->startProductionThread();
+    if (impl->isChipSystem()) {
+      snesDriverRegistration();
+    }
+    if (kind == AudioSystemKind::HostedAudioUnit) {
+      impl->hostAudioUnit();
+    }
+    impl->startProductionThread();
   } catch (...) {
-    impl_->sink->close();
+    // The unit's runner may already run: it is stopped and joined with the
+    // Impl, after the sink can no longer pull.
+    impl->shutDown();
     throw;
   }
+  impl_ = std::move(impl);
 }
 
 AudioSystem::AudioSystem(BackendFactory backendFactory, AudioSystemKind kind, VMPlatform platform,
@@ -117,26 +125,29 @@ AudioSystem::AudioSystem(BackendFactory backendFactory, AudioSystemKind kind, VM
                   sampleRate, timing) {}
 
 AudioSystem::~AudioSystem() {
-  Impl& impl = *impl_;
-  impl.sink->close();
-  if (impl.production.joinable()) {
+  impl_->shutDown();
+  impl_.reset();
+}
+
+void AudioSystem::Impl::shutDown() {
+  sink->close();
+  if (production.joinable()) {
     {
-      const std::lock_guard guard(impl.wakeMutex);
-      impl.running = false;
+      const std::lock_guard guard(wakeMutex);
+      running = false;
     }
-    impl.wakeCondition.notify_one();
-    impl.production.join();
+    wakeCondition.notify_one();
+    production.join();
   }
   // Every runner is asked to stop before the first is joined.
-  for (auto* list : {&impl.voices, &impl.retired}) {
-    for (const std::unique_ptr<Impl::Voice>& voice : *list) {
+  for (auto* list : {&voices, &retired}) {
+    for (const std::unique_ptr<Voice>& voice : *list) {
       if (voice->runner) {
         voice->runner->requestStop();
         voice->runner->wake();
       }
     }
   }
-  impl_.reset();
 }
 
 std::uint64_t AudioSystem::Impl::wire(std::span<AudioFrame> frames) {
@@ -182,6 +193,10 @@ void AudioSystem::Impl::productionLoop() {
 void AudioSystem::Impl::productionPass() {
   drainCommands();
   if (!active.load(std::memory_order_acquire)) {
+    return;
+  }
+  if (kind == AudioSystemKind::Pcm) {
+    renderPcm();
     return;
   }
   if (!voices.empty()) {
@@ -240,19 +255,14 @@ void AudioSystem::Impl::mixVoices(std::uint64_t wanted) {
       if (voice->finishing) {
         const std::uint64_t remaining = i < voice->fadeRemaining ? voice->fadeRemaining - i : 0;
         if (remaining < voice->fadeLength) {
-          const auto scale = [&](std::int16_t sample) {
-            return static_cast<std::int16_t>(static_cast<std::int32_t>(sample) *
-                                             static_cast<std::int32_t>(remaining) /
-                                             static_cast<std::int32_t>(voice->fadeLength));
-          };
-          frame = {scale(frame.left), scale(frame.right)};
+          frame = frames::faded(frame, remaining, voice->fadeLength);
         }
       }
       left += frame.left;
       right += frame.right;
     }
     // A full main ring drops the frame; the pass goes on.
-    mainRing.push({clampSample(left), clampSample(right)});
+    mainRing.push({frames::clampSample(left), frames::clampSample(right)});
   }
 
   for (const std::unique_ptr<Voice>& voice : voices) {
@@ -267,8 +277,9 @@ void AudioSystem::Impl::retireVoices() {
     Voice& voice = *voices[i];
     const bool faded = voice.finishing && voice.fadeRemaining == 0;
     const bool silent = voice.category == 1 && voice.zeroRun >= quantities.silenceLimit;
-    // A runner that stopped on an exception has already gone silent.
-    const bool failed = voice.runner && voice.runner->hasFailed();
+    // A runner that stopped on an exception has already gone silent. The
+    // audio unit stays, silent, for the system's life.
+    const bool failed = voice.runner && !voice.unit && voice.runner->hasFailed();
     if (faded || silent || failed) {
       if (voice.runner) {
         voice.runner->requestStop();

@@ -4,8 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/audio/audio_command.hpp"
+#include "engine/audio/chip_cue.hpp"
 #include "engine/audio/driver_registration.hpp"
 #include "engine/audio_sink.hpp"
+#include "engine/clock.hpp"
 #include "engine/engine_timing.hpp"
 #include "engine/vm/vm.hpp"
 
@@ -29,6 +32,12 @@ enum class AudioSystemKind : std::uint32_t {
 // the rings into the main ring, and the sink's callback, on the platform's
 // audio thread, takes frames from the main ring without ever waiting.
 //
+// A Chiptune system runs resident drivers and chiptune cues, each on a
+// machine of its own; on platform Snes it also plays samples through the
+// sound chip of its built-in SNES driver. A PCM system plays decoded audio
+// files without machines. A hosted-audio-unit system runs the backend's own
+// audio unit as its single voice, paced against wall time.
+//
 // The owner's thread talks to a hosted resident driver only through posted
 // commands (applied in posting order, each before the driver's next tick)
 // and reads its slots back through a snapshot; it never touches a voice or
@@ -40,11 +49,15 @@ enum class AudioSystemKind : std::uint32_t {
 // as zeros from then on. The game keeps running without that sound.
 class AudioSystem {
  public:
-  // Takes over `sink` and opens it at `sampleRate`. Only Chiptune systems
-  // exist so far: the other kinds throw std::logic_error. Throws what the
-  // backend factory or the sink throws; nothing survives a failure.
+  // Takes over `sink` and opens it at `sampleRate`. A hosted-audio-unit
+  // system paces its unit by `governorClock` (the steady clock when null).
+  // Throws what the backend factory, the backend's refusal to be an audio
+  // unit, the unit's pacing set-up, the registration of the built-in SNES
+  // driver (for a Chiptune system of platform Snes) or the sink throws;
+  // nothing survives a failure.
   AudioSystem(BackendFactory backendFactory, AudioSystemKind kind, std::unique_ptr<AudioSink> sink,
-              VMPlatform platform, std::uint32_t sampleRate, EngineTiming timing);
+              VMPlatform platform, std::uint32_t sampleRate, EngineTiming timing,
+              std::shared_ptr<Clock> governorClock = nullptr);
   // The same with a new SDL audio sink on the default playback device.
   AudioSystem(BackendFactory backendFactory, AudioSystemKind kind, VMPlatform platform,
               std::uint32_t sampleRate, EngineTiming timing);
@@ -75,8 +88,35 @@ class AudioSystem {
   void writeDriverSlot(AudioId id, std::uint32_t slotIndex, std::uint64_t value);
   // Class 1 and 2 name the class1 and class2 verbs; any other the music verb.
   void playDriverVerb(AudioId id, std::uint32_t verbClass, std::uint64_t argument);
+  // Throws std::logic_error for the built-in SNES driver, whose uploader
+  // needs a sound unit fresh from reset.
   void restartDriver(AudioId id);
   void stopDriver(AudioId id);
+
+  // Plays a registered chiptune (on a Chiptune system) or audio file (on a
+  // PCM system, or as a chip sample on channel 0 of a SNES system) as a new
+  // voice. Problems (an id registered for the other kind of system or for
+  // another CPU, a file that cannot be read, no PCM decoder) are logged and
+  // the system keeps running.
+  void play(AudioId id, CueMode mode = CueMode::Layer);
+  // Fades out every cue and silences the sound chip's channels; resident
+  // drivers and the audio unit play on.
+  void stopAll();
+
+  // The sound chip of a Chiptune system of platform Snes; each throws
+  // std::logic_error on any other system. A command for a channel above 7
+  // is ignored.
+  //
+  // Plays the sample loaded for `id` (sample number 0 when none is): up to
+  // 4095 bytes resident in sound RAM, longer ones streamed.
+  void playChipSample(AudioId id, const ChipCue& cue);
+  // New pitch, volume, pan and echo flags for the cue's channel.
+  void updateChipChannel(const ChipCue& cue);
+  void stopChipChannel(std::uint8_t channel);
+  void setEcho(const EchoSetting& echo);
+  // Gives `id` its BRR sample for later chip cues. Throws
+  // std::invalid_argument unless it is a nonzero multiple of nine bytes.
+  void loadChipSample(AudioId id, std::shared_ptr<const std::vector<std::uint8_t>> sample);
 
   // The slot values the driver last published, in declaration order; empty
   // for an id that was never hosted here. Never blocks the driver.

@@ -10,6 +10,7 @@
 #include "engine/audio/audio_registry.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/audio_system_impl.hpp"
+#include "engine/audio/frame_math.hpp"
 #include "engine/baked_registry.hpp"
 
 namespace travune {
@@ -42,11 +43,6 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path) {
   return bytes;
 }
 
-std::int16_t scaled(std::int16_t sample, std::uint32_t level) {
-  const std::int64_t value = (static_cast<std::int64_t>(sample) * level) >> 16;
-  return static_cast<std::int16_t>(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
-}
-
 }  // namespace
 
 std::vector<std::uint64_t> AudioSystem::readDriverSlots(AudioId id) const {
@@ -58,8 +54,10 @@ std::vector<std::uint64_t> AudioSystem::readDriverSlots(AudioId id) const {
 
 AudioSystem::Impl::Voice* AudioSystem::Impl::findHostedVoice(AudioId id) {
   const auto find = [&]() -> Voice* {
+    // The sound-chip voice is driven only through its pending requests, so
+    // that its runner's gesture ring keeps a single producer.
     for (const std::unique_ptr<Voice>& voice : voices) {
-      if (voice->hosted && voice->id == id && !voice->finishing) {
+      if (voice->hosted && !voice->chip && voice->id == id && !voice->finishing) {
         return voice.get();
       }
     }
@@ -133,7 +131,7 @@ void AudioSystem::Impl::initResidentVoice(Voice& voice) {
     output.rate = sampleRate;
     // A full voice ring drops the frame.
     output.sink = [ring, level](std::int16_t left, std::int16_t right) {
-      ring->push({scaled(left, level), scaled(right, level)});
+      ring->push(frames::scaled({left, right}, level));
     };
     machineRunner->machine().audio(true, std::move(output));
   });
@@ -142,14 +140,18 @@ void AudioSystem::Impl::initResidentVoice(Voice& voice) {
 
   // The sequence-lock writer: read the machine first, so the odd window
   // covers only the copy.
-  runner->setAfterTick([machineRunner, self, values = std::vector<std::uint64_t>()]() mutable {
-    const std::size_t count = self->registration.slots.size();
-    values.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      values[i] = machineRunner->machine().readSlot(i);
-    }
-    self->snapshot->publish(values);
-  });
+  runner->setAfterTick(
+      [this, machineRunner, self, values = std::vector<std::uint64_t>()]() mutable {
+        const std::size_t count = self->registration.slots.size();
+        values.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+          values[i] = machineRunner->machine().readSlot(i);
+        }
+        self->snapshot->publish(values);
+        if (self->chip) {
+          chipAfterTick(*self, machineRunner->machine());
+        }
+      });
 
   runner->setOnFailure([self](const std::string& message) {
     // A dead driver must not hold the game waiting on its status byte.
@@ -198,6 +200,16 @@ void AudioSystem::Impl::drainVoiceCommands(Voice& voice) {
     if (auto* write = std::get_if<VoiceMemoryWrite>(&next)) {
       const vm::Place place{write->place, static_cast<std::uint32_t>(write->bytes.size()), 1};
       voice.runner->machine().write(place, write->bytes, 0);
+    } else if (auto* sample = std::get_if<VoiceChannelSample>(&next)) {
+      if (sample->channel < voice.streams.size()) {
+        std::optional<SampleStream>& stream = voice.streams[sample->channel];
+        stream = std::move(sample->stream);
+        if (stream) {
+          for (const BlockWrite& block : stream->initialFill()) {
+            writeBlock(voice.runner->machine(), block);
+          }
+        }
+      }
     } else if (!voice.runner->enqueue(std::get<Gesture>(next))) {
       const std::lock_guard guard(voiceCommandMutex);
       voice.pendingCommands.insert(voice.pendingCommands.begin(),

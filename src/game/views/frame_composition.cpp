@@ -81,7 +81,7 @@ GhostRegionsBuilder ghostRegionsTracedBy(SilhouetteTracer tracer) {
 SceneBuilder const* addedSceneBuilder(SceneBuilders const& builders, GameState state) {
   SceneBuilder const* builder = nullptr;
   switch (state) {
-    case states::kAchievementsRun:
+    case states::kAchievementsScreen:
       builder = &builders.achievements;
       break;
     case states::kAchievementNotice:

@@ -56,3 +56,41 @@ TEST(AudioLevels, EveryCategoryPlaysAtUnity) {
 
 }  // namespace
 }  // namespace travune
+
+namespace travune {
+namespace {
+
+TEST(AudioRegistry, CuesAreRegisteredWithTheirSourceAndRefusedWithoutOne) {
+  const AudioId tune = registerChiptune({"sounds/tune.asm", {}, ImageStorage::Disk, 1, true});
+  const AudioRegistration& chiptune = AudioRegistry::at(tune);
+  EXPECT_EQ(chiptune.kind, AudioKind::Chiptune);
+  EXPECT_EQ(chiptune.category, 1U);
+  EXPECT_TRUE(chiptune.snes);
+  EXPECT_EQ(chiptune.name, "sounds/tune.asm");
+  EXPECT_EQ(chiptune.storage, ImageStorage::Disk);
+  EXPECT_FALSE(chiptune.driver.has_value());
+
+  const AudioId clip = registerAudioFile({{}, {1, 2, 3}, std::nullopt, 2, true});
+  const AudioRegistration& file = AudioRegistry::at(clip);
+  EXPECT_EQ(clip, tune + 1);
+  EXPECT_EQ(file.kind, AudioKind::AudioFile);
+  EXPECT_EQ(file.category, 2U);
+  EXPECT_FALSE(file.snes) << "an audio file runs no code";
+  EXPECT_EQ(file.bytes, (std::vector<std::uint8_t>{1, 2, 3}));
+
+  const std::size_t before = AudioRegistry::instance().size();
+  try {
+    registerAudioFile({});
+    FAIL() << "accepted";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(),
+                 "registerAudioFile: the entry has neither bytes nor a name to read them from");
+  }
+  EXPECT_THROW(registerChiptune({}), std::invalid_argument);
+  EXPECT_THROW(AudioRegistry::addCue(AudioKind::HostedDriver, {"x", {}, {}, 1, false}),
+               std::invalid_argument);
+  EXPECT_EQ(AudioRegistry::instance().size(), before) << "nothing registered";
+}
+
+}  // namespace
+}  // namespace travune

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -14,21 +13,23 @@
 #include <thread>
 #include <vector>
 
+#include "audio_test_helpers.hpp"
 #include "engine/asset_root.hpp"
 #include "engine/audio/audio_registry.hpp"
 #include "engine/audio/audio_system_impl.hpp"
 #include "engine/audio/hosted_driver.hpp"
 #include "engine/vm/game_boy_backend.hpp"
-#include "sound_driver_fixture.hpp"
 #include "support/capturing_audio_sink.hpp"
 #include "support/sdl_log_capture.hpp"
-#include "support/temp_directory.hpp"
+#include "support/sound_driver_assets.hpp"
 
 namespace travune {
 namespace {
 
 using vastrel::test::CapturedAudio;
 using vastrel::test::CapturingAudioSink;
+using vastrel::test::eventually;
+using vastrel::test::toneFrequency;
 
 // The slots a game declares for its sound driver.
 struct SoundSlots {
@@ -42,7 +43,7 @@ struct SoundSlots {
 constexpr std::uint32_t kEffectSlot = 1;
 constexpr std::size_t kStatusSlot = 2;
 constexpr std::uint32_t kNoiseSlot = 4;
-const char* const kDriverName = "assets/audio/default/sound_driver.bin";
+const char* const kDriverName = vastrel::test::kSoundDriverAsset;
 
 Gesture callOf(std::uint32_t entry) {
   Gesture gesture;
@@ -85,28 +86,7 @@ AudioId soundDriver() {
   return id;
 }
 
-// Points the asset root at a directory holding (or not) the fixture driver,
-// and puts the old root back afterwards.
-class DriverAssets {
- public:
-  explicit DriverAssets(bool withDriver) : previous_(assetRoot()) {
-    if (withDriver) {
-      const std::filesystem::path file = directory_.path() / kDriverName;
-      std::filesystem::create_directories(file.parent_path());
-      const std::vector<std::uint8_t> image = vastrel::test::soundDriverImage();
-      std::ofstream(file, std::ios::binary)
-          .write(reinterpret_cast<const char*>(image.data()),
-                 static_cast<std::streamsize>(image.size()));
-    }
-    setAssetRoot(directory_.path());
-  }
-  ~DriverAssets() { setAssetRoot(previous_); }
-  const std::filesystem::path& path() const { return directory_.path(); }
-
- private:
-  vastrel::test::TempDirectory directory_;
-  std::filesystem::path previous_;
-};
+using DriverAssets = vastrel::test::SoundDriverAssets;
 
 std::unique_ptr<AudioSystem> chiptuneSystem(const std::shared_ptr<CapturedAudio>& captured,
                                             BackendFactory factory = vm::makeGameBoyBackend) {
@@ -115,54 +95,9 @@ std::unique_ptr<AudioSystem> chiptuneSystem(const std::shared_ptr<CapturedAudio>
                                        VMPlatform::GameBoy, 48000, EngineTiming{});
 }
 
-// Polls until the condition holds; gives up (and fails) after a long while,
-// so a broken audio path fails instead of hanging.
-template <class Condition>
-bool eventually(Condition condition) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 std::uint64_t statusOf(const AudioSystem& audio) {
   const std::vector<std::uint64_t> values = audio.readDriverSlots(soundDriver());
   return values.size() > kStatusSlot ? values[kStatusSlot] : 0;
-}
-
-// The frequency of the loud stretch of `frames` from `from` on, by counting
-// zero crossings (with a little hysteresis) over its middle half; none when
-// the stretch is shorter than `minimum` frames.
-std::optional<double> toneFrequency(const std::vector<AudioFrame>& frames, std::size_t from,
-                                    std::size_t minimum = 4800) {
-  constexpr int kLoud = 2000;
-  std::size_t start = from;
-  while (start < frames.size() && std::abs(frames[start].left) < kLoud) ++start;
-  std::size_t end = start;
-  std::size_t quietRun = 0;
-  for (std::size_t i = start; i < frames.size() && quietRun < 480; ++i) {
-    quietRun = std::abs(frames[i].left) < kLoud ? quietRun + 1 : 0;
-    end = i;
-  }
-  if (end <= start + minimum) return std::nullopt;
-  const std::size_t length = end - start;
-  const std::size_t first = start + length / 4;
-  const std::size_t last = start + 3 * length / 4;
-  int crossings = 0;
-  int side = frames[first].left >= 0 ? 1 : -1;
-  for (std::size_t i = first; i < last; ++i) {
-    const int sample = frames[i].left;
-    if (side > 0 && sample < -kLoud / 2) {
-      side = -1;
-      ++crossings;
-    } else if (side < 0 && sample > kLoud / 2) {
-      side = 1;
-      ++crossings;
-    }
-  }
-  return crossings / 2.0 / (static_cast<double>(last - first) / 48000.0);
 }
 
 TEST(AudioSystem, DerivesItsQuantitiesFromTheRateAndTheMachineClock) {
@@ -193,15 +128,21 @@ TEST(AudioSystem, LearnsTheGameBoyTimingFromItsBackend) {
   EXPECT_EQ(captured->channels, 2U);
 }
 
-TEST(AudioSystem, RefusesTheKindsThatAreNotBuiltYet) {
-  for (AudioSystemKind kind : {AudioSystemKind::Pcm, AudioSystemKind::HostedAudioUnit}) {
-    auto captured = std::make_shared<CapturedAudio>();
-    EXPECT_THROW(
-        AudioSystem(vm::makeGameBoyBackend, kind, std::make_unique<CapturingAudioSink>(captured),
-                    VMPlatform::GameBoy, 48000, EngineTiming{}),
-        std::logic_error);
-    EXPECT_EQ(captured->opens, 0) << "nothing was opened";
+TEST(AudioSystem, RefusesAnAudioUnitTheBackendHasNotAndAnUnknownKind) {
+  auto captured = std::make_shared<CapturedAudio>();
+  try {
+    AudioSystem(vm::makeGameBoyBackend, AudioSystemKind::HostedAudioUnit,
+                std::make_unique<CapturingAudioSink>(captured), VMPlatform::GameBoy, 48000,
+                EngineTiming{});
+    FAIL() << "accepted";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), "this core's audio is not a unit of its own");
   }
+  EXPECT_THROW(AudioSystem(vm::makeGameBoyBackend, static_cast<AudioSystemKind>(2),
+                           std::make_unique<CapturingAudioSink>(captured), VMPlatform::GameBoy,
+                           48000, EngineTiming{}),
+               std::invalid_argument);
+  EXPECT_EQ(captured->opens, 0) << "nothing was opened";
 }
 
 TEST(AudioSystem, WithoutVoicesEveryPullComesBackEmpty) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Header-only: it assembles with the engine's assembler, and the test-support
-// library is built without the engine.
+// library is built without the engine. The benchmarks use it too; whatever
+// includes it defines VASTREL_SOURCE_DIR.
 
 #include <algorithm>
 #include <cstdint>
@@ -25,13 +26,18 @@ inline constexpr std::uint32_t kSoundDriverInit = 0x7FF3;
 inline constexpr std::uint32_t kMusicByte = 0xDFE8;
 inline constexpr std::uint32_t kStatusByte = 0xDFE9;
 inline constexpr std::uint32_t kEffectByte = 0xDFE0;
+// The asset that holds the driver image, under the asset root.
+inline constexpr const char* kSoundDriverAsset = "assets/audio/default/sound_driver.bin";
 // The tune's pitch and length, as the fixture's source sets them.
 inline constexpr double kTuneHz = 512.0;
 inline constexpr int kTuneTicks = 30;
 
+// The fixture driver's sources live with the audio tests that first used it.
+// Found from the source tree's root, as the build names it: a path taken
+// from __FILE__ may be relative to the build directory (ccache makes it so).
 inline std::string readFixtureText(const std::string& name) {
   const std::filesystem::path path =
-      std::filesystem::path(__FILE__).parent_path() / "fixtures" / name;
+      std::filesystem::path(VASTREL_SOURCE_DIR) / "tests" / "engine" / "audio" / "fixtures" / name;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     throw std::runtime_error("readFixtureText: cannot open " + path.string());
