@@ -33,18 +33,16 @@ std::vector<std::string_view> wrapText(std::string_view text, std::size_t width)
   }
   std::size_t p = 0;
   while (true) {
-    // The last space among the next `width` characters after p; p + width
-    // lies inside the text here.
+    // Break at the last space among the next `width` characters after p
+    // (p + width lies inside the text here); with none, cut the word there.
     std::size_t breakAt = p + width;
-    std::size_t lineEnd = breakAt;
     for (std::size_t s = p + width; s > p; --s) {
       if (text[s] == ' ') {
         breakAt = s;
-        lineEnd = s;
         break;
       }
     }
-    lines.push_back(text.substr(p, lineEnd - p));
+    lines.push_back(text.substr(p, breakAt - p));
     p = breakAt;
     if (text[p] == ' ') {
       ++p;
