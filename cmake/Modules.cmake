@@ -35,7 +35,9 @@ function(vastrel_module name)
 endfunction()
 
 # A test program is one folder of *_test.cpp files linked with GoogleTest and
-# registered with CTest as one test.
+# registered with CTest as one test. Each run leaves a GoogleTest report in
+# test-reports/ of the build, from which scripts/test_counts.sh prints the
+# program's passed, skipped and failed tests.
 function(vastrel_test_program name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*_test.cpp")
@@ -47,7 +49,8 @@ function(vastrel_test_program name)
   target_link_libraries(${name} PRIVATE vastrel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   vastrel_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set(environment "SDL_AUDIO_DRIVER=dummy;VASTREL_TESTDATA=${VASTREL_TESTDATA}")
+  set(environment "SDL_AUDIO_DRIVER=dummy;VASTREL_TESTDATA=${VASTREL_TESTDATA}"
+    "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-reports/${name}.xml")
   if(VASTREL_SANITIZE STREQUAL "address")
     list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
   endif()

@@ -1,24 +1,34 @@
 #include "engine/asset_root.hpp"
 
+#include <mutex>
 #include <utility>
 
 namespace travune {
 
 namespace {
 
-std::filesystem::path& rootPath() {
-  static std::filesystem::path root;
-  return root;
+struct SharedRoot {
+  std::mutex lock;
+  std::filesystem::path root;
+};
+
+SharedRoot& sharedRoot() {
+  static SharedRoot shared;
+  return shared;
 }
 
 }  // namespace
 
-const std::filesystem::path& assetRoot() {
-  return rootPath();
+std::filesystem::path assetRoot() {
+  SharedRoot& shared = sharedRoot();
+  const std::lock_guard<std::mutex> hold(shared.lock);
+  return shared.root;
 }
 
 void setAssetRoot(std::filesystem::path root) {
-  rootPath() = std::move(root);
+  SharedRoot& shared = sharedRoot();
+  const std::lock_guard<std::mutex> hold(shared.lock);
+  shared.root = std::move(root);
 }
 
 }  // namespace travune

@@ -6,9 +6,10 @@ namespace travune {
 
 // The directory against which every asset, routine source and driver image
 // is read. Empty until first set, which makes asset paths relative to the
-// working directory. Set on the main thread during start-up only; read
-// freely afterwards.
-const std::filesystem::path& assetRoot();
+// working directory. Set on the main thread (EngineConfig::setActive), read
+// from any thread: the audio production thread looks up driver images. So a
+// read returns a copy, taken under a lock.
+std::filesystem::path assetRoot();
 
 // Replaces the asset root as given: no check, normalisation or resolution.
 void setAssetRoot(std::filesystem::path root);

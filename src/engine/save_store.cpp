@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/byte_order.hpp"
 #include "engine/durable_write.hpp"
 
 namespace travune {
@@ -22,24 +23,14 @@ namespace {
 constexpr std::size_t kEnvelopeSize = 20;
 constexpr std::array<std::uint8_t, 4> kMagic = {'T', 'V', 'S', 'D'};
 constexpr std::uint32_t kContainerFormat = 1;
+// The largest document file a load reads, envelope included, and so the
+// largest a write makes. Nothing the store keeps comes near it; a file of
+// any size with a document's name must not exhaust memory at start-up.
+constexpr std::uint64_t kMaxDocumentSize = std::uint64_t{16} << 20;
 
 // Numbers the temporary files of this process's document writes, so that
 // two writes at once never share one.
 std::atomic<std::uint32_t> saveTempCounter{0};
-
-void putLittleEndian(std::uint8_t* out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-}
-
-std::uint64_t getLittleEndian(const std::uint8_t* in, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) {
-    value = (value << 8) | in[i];
-  }
-  return value;
-}
 
 std::string quoted(std::string_view name) {
   return "\"" + std::string(name) + "\"";
@@ -66,14 +57,9 @@ class FileDescriptor {
   int descriptor_;
 };
 
-// Reads exactly the size the file has when opened; nullopt when the size is
-// unknown or the read fails or ends early.
-std::optional<std::vector<std::uint8_t>> readWholeFile(int descriptor) {
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || status.st_size < 0) {
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+// Fills `bytes` from the file's current position; false when the read fails
+// or the file ends first.
+bool readExactly(int descriptor, std::span<std::uint8_t> bytes) {
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
@@ -81,11 +67,11 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(int descriptor) {
       continue;
     }
     if (got <= 0) {
-      return std::nullopt;
+      return false;
     }
     filled += static_cast<std::size_t>(got);
   }
-  return bytes;
+  return true;
 }
 
 }  // namespace
@@ -123,6 +109,9 @@ std::filesystem::path SaveStore::documentPath(std::string_view name) const {
 bool SaveStore::write(std::string_view name, std::uint32_t schemaVersion,
                       std::span<const std::uint8_t> payload) const {
   const std::filesystem::path document = documentPath(name);
+  if (payload.size() > kMaxDocumentSize - kEnvelopeSize) {
+    return false;  // a load would refuse it, so the old document stays
+  }
 
   std::error_code error;
   std::filesystem::create_directories(root_, error);
@@ -132,9 +121,9 @@ bool SaveStore::write(std::string_view name, std::uint32_t schemaVersion,
 
   std::array<std::uint8_t, kEnvelopeSize> envelope{};
   std::copy(kMagic.begin(), kMagic.end(), envelope.begin());
-  putLittleEndian(envelope.data() + 4, kContainerFormat, 4);
-  putLittleEndian(envelope.data() + 8, schemaVersion, 4);
-  putLittleEndian(envelope.data() + 12, payload.size(), 8);
+  storeLittleEndian(std::span(envelope).subspan<4, 4>(), kContainerFormat);
+  storeLittleEndian(std::span(envelope).subspan<8, 4>(), schemaVersion);
+  storeLittleEndian<std::uint64_t>(std::span(envelope).subspan<12, 8>(), payload.size());
 
   const std::uint32_t number = saveTempCounter.fetch_add(1);
   const std::filesystem::path temporary =
@@ -170,35 +159,56 @@ std::optional<SaveDocument> SaveStore::load(std::string_view name) const {
     return std::nullopt;
   }
 
-  const FileDescriptor file(::open(document.c_str(), O_RDONLY | O_CLOEXEC));
+  // Only a regular file is a document: anything else with its name (a FIFO
+  // would block the open or the read for ever) is refused before it is read.
+  if (!std::filesystem::is_regular_file(status)) {
+    throw documentError(name, " is not a regular file");
+  }
+  // Not blocking, in case a FIFO took the file's place since the check above.
+  const FileDescriptor file(::open(document.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) {
     throw documentError(name, " exists but cannot be opened");
   }
-  const std::optional<std::vector<std::uint8_t>> read = readWholeFile(file.get());
-  if (!read) {
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0) {
     throw documentError(name, " could not be read");
   }
-  const std::vector<std::uint8_t>& bytes = *read;
-
-  if (bytes.size() < kEnvelopeSize) {
+  if (!S_ISREG(opened.st_mode)) {
+    throw documentError(name, " is not a regular file");
+  }
+  const auto size = static_cast<std::uint64_t>(opened.st_size);
+  if (size > kMaxDocumentSize) {
+    throw documentError(name, " is " + std::to_string(size) +
+                                  " bytes, larger than any document this store writes (" +
+                                  std::to_string(kMaxDocumentSize) + " bytes)");
+  }
+  if (size < kEnvelopeSize) {
     throw documentError(name, " is truncated (shorter than the envelope header)");
   }
-  if (!std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
+
+  std::array<std::uint8_t, kEnvelopeSize> header{};
+  if (!readExactly(file.get(), header)) {
+    throw documentError(name, " could not be read");
+  }
+  if (!std::equal(kMagic.begin(), kMagic.end(), header.begin())) {
     throw documentError(name, " is not a save document (bad magic tag)");
   }
-  const auto format = static_cast<std::uint32_t>(getLittleEndian(bytes.data() + 4, 4));
+  const auto format = loadLittleEndian<std::uint32_t>(std::span(header).subspan<4, 4>());
   if (format != kContainerFormat) {
     throw documentError(name, " uses container format " + std::to_string(format) +
                                   "; this store reads format " + std::to_string(kContainerFormat));
   }
-  const std::uint64_t payloadLength = getLittleEndian(bytes.data() + 12, 8);
-  if (payloadLength != bytes.size() - kEnvelopeSize) {
+  const auto payloadLength = loadLittleEndian<std::uint64_t>(std::span(header).subspan<12, 8>());
+  if (payloadLength != size - kEnvelopeSize) {
     throw documentError(name, " payload length does not match its envelope (corrupt or truncated)");
   }
 
   SaveDocument loaded;
-  loaded.schemaVersion = static_cast<std::uint32_t>(getLittleEndian(bytes.data() + 8, 4));
-  loaded.payload.assign(bytes.begin() + kEnvelopeSize, bytes.end());
+  loaded.schemaVersion = loadLittleEndian<std::uint32_t>(std::span(header).subspan<8, 4>());
+  loaded.payload.resize(static_cast<std::size_t>(payloadLength));
+  if (!readExactly(file.get(), loaded.payload)) {
+    throw documentError(name, " could not be read");
+  }
   return migrate(std::move(loaded));
 }
 

@@ -48,16 +48,18 @@ class SaveStore {
   // the write fail. For tests that need to act at that moment.
   void setBeforeRename(std::function<void()> hook);
 
-  // Durably replaces the document. False when any file step failed; the
-  // previous document then stays as it was. Throws std::invalid_argument
-  // for a name that is not a flat identifier.
+  // Durably replaces the document. False when any file step failed or the
+  // document would be larger than a load accepts (16 MiB with its envelope);
+  // the previous document then stays as it was. Throws
+  // std::invalid_argument for a name that is not a flat identifier.
   bool write(std::string_view name, std::uint32_t schemaVersion,
              std::span<const std::uint8_t> payload) const;
 
   // The document brought up to the current version, or nothing when there
   // is no such file. Throws SaveStoreError when the file is unusable or
   // cannot be migrated, std::invalid_argument for a bad name, and whatever a
-  // migration throws.
+  // migration throws. What is not a regular file, or is larger than 16 MiB,
+  // is refused before anything is read from it.
   std::optional<SaveDocument> load(std::string_view name) const;
 
   // root / name. Throws std::invalid_argument when the name is empty, "."

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/byte_order.hpp"
+
 namespace vastrel {
 namespace {
 
@@ -14,38 +16,40 @@ void requireRoom(char const* operation, std::size_t size, std::size_t cursor, st
   }
 }
 
+// Reads or writes one field of type T at the cursor, after checking that it
+// fits; the cursor then moves past it.
+template <class T>
+T readField(char const* operation, std::span<const std::uint8_t> bytes, std::size_t& cursor) {
+  requireRoom(operation, bytes.size(), cursor, sizeof(T));
+  const T value = travune::loadLittleEndian<T>(bytes.subspan(cursor).first<sizeof(T)>());
+  cursor += sizeof(T);
+  return value;
+}
+
+template <class T>
+void writeField(char const* operation, std::span<std::uint8_t> bytes, std::size_t& cursor,
+                T value) {
+  requireRoom(operation, bytes.size(), cursor, sizeof(T));
+  travune::storeLittleEndian<T>(bytes.subspan(cursor).first<sizeof(T)>(), value);
+  cursor += sizeof(T);
+}
+
 }  // namespace
 
 std::uint32_t readU32LE(std::span<const std::uint8_t> bytes, std::size_t& cursor) {
-  requireRoom("readU32LE", bytes.size(), cursor, 4);
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    value |= static_cast<std::uint32_t>(bytes[cursor + i]) << (8 * i);
-  }
-  cursor += 4;
-  return value;
+  return readField<std::uint32_t>("readU32LE", bytes, cursor);
 }
 
 void writeU32LE(std::span<std::uint8_t> bytes, std::size_t& cursor, std::uint32_t value) {
-  requireRoom("writeU32LE", bytes.size(), cursor, 4);
-  for (std::size_t i = 0; i < 4; ++i) {
-    bytes[cursor + i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-  cursor += 4;
+  writeField<std::uint32_t>("writeU32LE", bytes, cursor, value);
 }
 
 std::uint16_t readU16LE(std::span<const std::uint8_t> bytes, std::size_t& cursor) {
-  requireRoom("readU16LE", bytes.size(), cursor, 2);
-  auto value = static_cast<std::uint16_t>(bytes[cursor] | (bytes[cursor + 1] << 8));
-  cursor += 2;
-  return value;
+  return readField<std::uint16_t>("readU16LE", bytes, cursor);
 }
 
 void writeU16LE(std::span<std::uint8_t> bytes, std::size_t& cursor, std::uint16_t value) {
-  requireRoom("writeU16LE", bytes.size(), cursor, 2);
-  bytes[cursor] = static_cast<std::uint8_t>(value);
-  bytes[cursor + 1] = static_cast<std::uint8_t>(value >> 8);
-  cursor += 2;
+  writeField<std::uint16_t>("writeU16LE", bytes, cursor, value);
 }
 
 }  // namespace vastrel

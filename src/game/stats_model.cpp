@@ -95,7 +95,10 @@ void stampGameStats(GameContext& ctx, std::uint64_t now) {
   StatsTracking& tracking = ctx.stats.tracking;
   StatsEntry* entry = trackedEntry(ctx);
   if (entry == nullptr) return;
-  std::uint64_t elapsed = saturatingAdd64(tracking.accumulated, elapsedSince(tracking.stamp, now));
+  // A game closed while paused (quit, soft reset, leaving from the pause's
+  // settings) stopped its clock at the pause: the time since is not play.
+  std::uint64_t sinceStamp = ctx.paused != 0 ? 0 : elapsedSince(tracking.stamp, now);
+  std::uint64_t elapsed = saturatingAdd64(tracking.accumulated, sinceStamp);
   std::uint32_t seconds = wholeSeconds(elapsed);
   entry->games = saturatingAdd(entry->games, 1);
   entry->seconds = saturatingAdd(entry->seconds, seconds);

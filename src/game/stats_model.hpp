@@ -16,7 +16,8 @@ namespace vastrel::systems {
 // demo) and counts its music choice.
 void finishGameStats(GameContext& ctx, std::uint64_t now);
 // Closes the open game into its row: one game, its whole seconds of play,
-// the longest game and its score.
+// the longest game and its score. A game closed while paused counts no time
+// since the pause.
 void stampGameStats(GameContext& ctx, std::uint64_t now);
 // Pause: credits the time since the last stamp.
 void advanceGameClock(GameContext& ctx, std::uint64_t now);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/input_mapping.hpp"
 #include "engine/sdl_platform.hpp"
+#include "support/required_hardware.hpp"
 #include "support/virtual_pad.hpp"
 
 namespace travune {
@@ -22,18 +25,24 @@ using vastrel::test::VirtualPadKind;
 class GamepadInputTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (displayAvailable()) {
-      EngineConfig config;
-      config.identity = {"Vastrel", "VastrelTests"};
-      config.windowScale = 2;
+    if (!displayAvailable()) {
+      missing_ = kNoDisplayMessage;
+      return;
+    }
+    EngineConfig config;
+    config.identity = {"Vastrel", "VastrelTests"};
+    config.windowScale = 2;
+    try {
       platform_ = std::make_unique<SdlPlatform>(config);
+    } catch (const std::runtime_error& error) {
+      missing_ = std::string("no platform to attach pads to: ") + error.what();
     }
   }
   static void TearDownTestSuite() { platform_.reset(); }
 
   void SetUp() override {
     if (!platform_) {
-      GTEST_SKIP() << kNoDisplayMessage;
+      SKIP_OR_FAIL_WITHOUT_HARDWARE(missing_);
     }
     platform().bindings().clear();
     platform().deadZones() = DeadZoneSettings{};
@@ -71,10 +80,12 @@ class GamepadInputTest : public testing::Test {
   const PlayerInput& player(int p = 0) const { return platform().input().players[p]; }
 
   static std::unique_ptr<SdlPlatform> platform_;
+  static std::string missing_;  // why there is no platform
   std::vector<std::unique_ptr<VirtualPad>> pads_;
 };
 
 std::unique_ptr<SdlPlatform> GamepadInputTest::platform_;
+std::string GamepadInputTest::missing_;
 
 TEST_F(GamepadInputTest, VirtualPadsArriveWithTheirFamilies) {
   const VirtualPad& xbox = attach(VirtualPadKind::xbox);

@@ -10,6 +10,7 @@
 #include "engine/sdl_platform.hpp"
 #include "support/fake_clock.hpp"
 #include "support/fake_platform.hpp"
+#include "support/required_hardware.hpp"
 #include "support/virtual_pad.hpp"
 
 namespace travune {
@@ -297,7 +298,7 @@ TEST_F(HostLoopTest, RequestQuitFromTheGameStopsThroughTheHandler) {
 
 TEST(HostLoopOnSdl, RunsAtTheFrameRateUntilAQuitEventIsAnswered) {
   if (!vastrel::test::displayAvailable()) {
-    GTEST_SKIP() << vastrel::test::kNoDisplayMessage;
+    SKIP_OR_FAIL_WITHOUT_HARDWARE(vastrel::test::kNoDisplayMessage);
   }
   EngineConfig config;
   config.identity = {"Vastrel", "VastrelTests"};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,42 @@ TEST(SaveStoreDurabilityTest, KilledWriterLeavesTheOldOrTheNewDocument) {
   // Leftover temporary files do not stand in the way of the next write.
   ASSERT_TRUE(store.write("record", last + 1, payloadFor(last + 1)));
   EXPECT_EQ(store.load("record")->payload, payloadFor(last + 1));
+}
+
+// A write that runs out of room (here: a file-size limit, so that the writes
+// fail with EFBIG as they would with ENOSPC on a full disk) fails and leaves
+// the old document and no temporary file.
+TEST(SaveStoreDurabilityTest, AWriteThatRunsOutOfRoomLeavesTheOldDocument) {
+  vastrel::test::TempDirectory dir;
+  const SaveStore store = SaveStore::atPath(dir.path());
+  ASSERT_TRUE(store.write("record", 1, payloadFor(1)));
+  const std::vector<std::uint8_t> large = payloadFor(70);
+  ASSERT_GT(large.size(), 2000u);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0) << "fork failed";
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    const rlimit limit{1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    ::_exit(store.write("record", 70, large) ? 3 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the writer was killed by signal " << WTERMSIG(status);
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "2: the limit could not be set; 3: the write succeeded";
+
+  const std::optional<SaveDocument> loaded = store.load("record");
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->schemaVersion, 1u);
+  EXPECT_EQ(loaded->payload, payloadFor(1));
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename(), "record");
+  }
+
+  // With room, the same write succeeds.
+  ASSERT_TRUE(store.write("record", 70, large));
+  EXPECT_EQ(store.load("record")->payload, large);
 }
 
 }  // namespace

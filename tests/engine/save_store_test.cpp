@@ -1,13 +1,19 @@
 #include "engine/save_store.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_directory.hpp"
@@ -235,7 +241,52 @@ TEST_F(SaveStoreTest, DamagedDocumentsAreReportedNeverRead) {
 
 TEST_F(SaveStoreTest, FolderWhereTheDocumentMustBeCannotBeRead) {
   fs::create_directory(dir_.path() / "settings");
-  EXPECT_EQ(loadError(store_, "settings"), "SaveStore: document \"settings\" could not be read");
+  EXPECT_EQ(loadError(store_, "settings"),
+            "SaveStore: document \"settings\" is not a regular file");
+}
+
+TEST_F(SaveStoreTest, AFifoWithTheDocumentsNameIsRefusedWithoutBlocking) {
+  const fs::path fifo = dir_.path() / "settings";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [this] { return loadError(store_, "settings"); });
+  if (loading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+    // Opening it for writing releases the blocked load, so that the test can end.
+    ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    FAIL() << "loading blocked on a FIFO";
+  }
+  EXPECT_EQ(loading.get(), "SaveStore: document \"settings\" is not a regular file");
+}
+
+// A sparse file of `size` bytes whose envelope claims all of it as payload:
+// a consistent document, only too large.
+void writeSparseDocument(const fs::path& path, std::uint64_t size) {
+  writeBytes(path, envelope("TVSD", 1, 1, size - 20, {}));
+  fs::resize_file(path, size);
+}
+
+TEST_F(SaveStoreTest, AFileLargerThan16MiBIsRefusedBeforeItIsRead) {
+  constexpr std::uint64_t kLimit = std::uint64_t{16} << 20;
+  const std::pair<const char*, std::uint64_t> cases[] = {{"one-over", kLimit + 1},
+                                                         {"one-tebibyte", std::uint64_t{1} << 40}};
+  for (const auto& [name, size] : cases) {
+    writeSparseDocument(dir_.path() / name, size);
+    EXPECT_EQ(loadError(store_, name), std::string("SaveStore: document \"") + name + "\" is " +
+                                           std::to_string(size) +
+                                           " bytes, larger than any document this store writes "
+                                           "(16777216 bytes)");
+  }
+  writeSparseDocument(dir_.path() / "at-the-limit", kLimit);
+  const std::optional<SaveDocument> loaded = store_.load("at-the-limit");
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->payload.size(), kLimit - 20);
+}
+
+TEST_F(SaveStoreTest, APayloadALoadWouldRefuseIsNotWritten) {
+  ASSERT_TRUE(store_.write("settings", 1, bytesOf("old")));
+  const Bytes tooLarge((std::size_t{16} << 20) - 20 + 1, 0xAB);
+  EXPECT_FALSE(store_.write("settings", 2, tooLarge));
+  EXPECT_EQ(store_.load("settings")->payload, bytesOf("old"));
+  EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"settings"});
 }
 
 // Migrations that append the version they leave, so the order is visible.

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
+#include "support/required_hardware.hpp"
 #include "support/virtual_pad.hpp"
 
 namespace travune {
@@ -63,7 +66,7 @@ class SdlPlatformConfigTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!displayAvailable()) {
-      GTEST_SKIP() << kNoDisplayMessage;
+      SKIP_OR_FAIL_WITHOUT_HARDWARE(kNoDisplayMessage);
     }
   }
 };
@@ -74,7 +77,8 @@ TEST_F(SdlPlatformConfigTest, OpensTheWindowAtTheFittingScaleOnTheGpuDevice) {
   ASSERT_NE(platform.gpuDevice(), nullptr);
   // The Xvfb screen of the test scripts, 1920 x 1080, fits scale 7 at most.
   if (platform.displayUsableSize() != IntSize{1920, 1080}) {
-    GTEST_SKIP() << "the display is not the 1920 x 1080 Xvfb screen of the test scripts";
+    SKIP_OR_FAIL_WITHOUT_HARDWARE(
+        "the display is not the 1920 x 1080 Xvfb screen of the test scripts");
   }
   EXPECT_EQ(platform.windowSize(), (IntSize{1120, 1008}));
   EXPECT_EQ(platform.windowPixelSize(), (IntSize{1120, 1008}));
@@ -113,15 +117,21 @@ TEST(SdlPlatformFailure, NamesTheSdlCallThatFailed) {
 class SdlPlatformTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (displayAvailable()) {
+    if (!displayAvailable()) {
+      missing_ = kNoDisplayMessage;
+      return;
+    }
+    try {
       platform_ = std::make_unique<SdlPlatform>(testConfig(4));
+    } catch (const std::runtime_error& error) {
+      missing_ = std::string("no platform: ") + error.what();
     }
   }
   static void TearDownTestSuite() { platform_.reset(); }
 
   void SetUp() override {
     if (!platform_) {
-      GTEST_SKIP() << kNoDisplayMessage;
+      SKIP_OR_FAIL_WITHOUT_HARDWARE(missing_);
     }
     platform().setFullscreen(false);
     platform().setWindowSize(640, 576);
@@ -134,9 +144,11 @@ class SdlPlatformTest : public testing::Test {
   static SdlPlatform& platform() { return *platform_; }
 
   static std::unique_ptr<SdlPlatform> platform_;
+  static std::string missing_;  // why there is no platform
 };
 
 std::unique_ptr<SdlPlatform> SdlPlatformTest::platform_;
+std::string SdlPlatformTest::missing_;
 
 TEST_F(SdlPlatformTest, ClaimedWindowPresentsSwapchainFrames) {
   SdlPlatform& platform = this->platform();

@@ -40,7 +40,6 @@ class FrontEndFlow : public testing::Test {
         insertScoreTypeC);
     installHighScoreHandlers(
         game.dispatcher(), [this](HighScoreState const&) { ++scoreSaves; }, &settings);
-    game.afterFrameSteps = copyPendingScoreRows;
   }
 
   GameContext& ctx() { return game.ctx(); }

@@ -290,6 +290,19 @@ TEST(Pause, TimePausedIsNotPlayTime) {
   EXPECT_EQ(ctx.stats.rows[0].seconds, 30u);
 }
 
+TEST(Pause, ASoftResetWhilePausedCountsOnlyTheTimePlayed) {
+  GameHarness game;
+  GameContext& ctx = game.ctx();
+  game.startGame();
+  game.clock.advance(10 * kSecond);  // ten seconds of play
+  game.step(input::kStart);
+  game.clock.advance(500 * kSecond);  // a long pause, then the reset
+  game.step(input::kSoftResetChord);
+  ASSERT_EQ(game.softResets, 1u);
+  EXPECT_EQ(ctx.stats.rows[0].games, 1u);
+  EXPECT_EQ(ctx.stats.rows[0].seconds, 10u);
+}
+
 TEST(Pause, ADemoIgnoresStartAndRunsItsHooksAroundTheRules) {
   GameHarness game;
   std::vector<std::string> calls;

@@ -74,6 +74,25 @@ TEST_F(StatsModel, PausedTimeIsNotPlayed) {
   EXPECT_EQ(row(0).longest, 120u);
 }
 
+// Quit, soft reset or leaving from the pause's settings close a paused game:
+// its clock stopped at the pause, so the time since is not play.
+TEST_F(StatsModel, AGameClosedWhilePausedCountsNoTimeSinceThePause) {
+  startGame(0x37, 0);
+  advanceGameClock(*ctx, kStart + 60 * kSecond);  // pause after a minute
+  ctx->paused = 1;
+  stampGameStats(*ctx, kStart + 660 * kSecond);  // closed ten minutes later
+  EXPECT_EQ(row(0).games, 1u);
+  EXPECT_EQ(row(0).seconds, 60u);
+  EXPECT_EQ(row(0).longest, 60u);
+
+  ctx->paused = 0;
+  startGame(0x37, 1);
+  advanceGameClock(*ctx, kStart + 30 * kSecond);
+  ctx->paused = 1;
+  finishGameStats(*ctx, kStart + 900 * kSecond);  // a new game closes the paused one
+  EXPECT_EQ(row(1).seconds, 30u);
+}
+
 TEST_F(StatsModel, AClockGoingBackwardsAddsNoTime) {
   startGame(0x37, 0);
   stampGameStats(*ctx, kStart - 5 * kSecond);

@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_gamepad.h>
+#include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_joystick.h>
 
 #include <algorithm>
@@ -106,6 +107,13 @@ inline bool displayAvailable() {
 
 inline VirtualPad::VirtualPad(VirtualPadKind kind, bool triggerRumble)
     : rumble_(std::make_unique<RumbleLog>()) {
+  // SDL drops pad input while none of the process's windows has the keyboard
+  // focus; test programs running side by side on one X server take the focus
+  // from one another, so a pad's presses must count in the background too.
+  if (!SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1")) {
+    throw std::runtime_error(std::string("SDL_SetHint (pad background events) failed: ") +
+                             SDL_GetError());
+  }
   const virtual_pad_detail::PadIds ids = virtual_pad_detail::idsOf(kind);
   SDL_VirtualJoystickDesc desc;
   SDL_INIT_INTERFACE(&desc);

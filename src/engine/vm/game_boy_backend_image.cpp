@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/byte_order.hpp"
 #include "engine/vm/game_boy_backend.hpp"
 #include "engine/vm/game_boy_backend_parking.hpp"
 
@@ -24,22 +25,12 @@ constexpr int kFinishRounds = 308;
 constexpr std::uint64_t kFinishRoundInstructions = 38;
 constexpr std::size_t kStateHeaderSize = 16;
 
-void putU64(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 // Two ticks per machine cycle; a request beyond what a u64 of ticks holds is
 // as good as forever.
 std::uint64_t ticksOf(std::uint64_t cycles) {
   return cycles > std::numeric_limits<std::uint64_t>::max() / 2
              ? std::numeric_limits<std::uint64_t>::max()
              : cycles * 2;
-}
-
-std::uint64_t getU64(std::span<const std::uint8_t> in, std::size_t at) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value |= std::uint64_t{in[at + i]} << (8 * i);
-  return value;
 }
 
 }  // namespace
@@ -387,18 +378,18 @@ std::vector<std::uint8_t> GameBoyBackend::saveState() {
     Unpatched unpatched(*this);
     core = bridge_->saveState();
   }
-  std::vector<std::uint8_t> out(kStateHeaderSize);
-  putU64(out, 0, timeCarry_);
-  putU64(out, 8, timeBank_);
-  out.insert(out.end(), core.begin(), core.end());
+  std::vector<std::uint8_t> out(kStateHeaderSize + core.size());
+  storeLittleEndian(std::span(out).subspan<0, 8>(), timeCarry_);
+  storeLittleEndian(std::span(out).subspan<8, 8>(), timeBank_);
+  std::copy(core.begin(), core.end(), out.begin() + kStateHeaderSize);
   return out;
 }
 
 bool GameBoyBackend::loadState(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kStateHeaderSize) return false;
   if (!bridge_->loadState(bytes.subspan(kStateHeaderSize))) return false;
-  timeCarry_ = getU64(bytes, 0);
-  timeBank_ = getU64(bytes, 8);
+  timeCarry_ = loadLittleEndian<std::uint64_t>(bytes.subspan<0, 8>());
+  timeBank_ = loadLittleEndian<std::uint64_t>(bytes.subspan<8, 8>());
   forEachPatchedRamEscape([](EscapeEntry& escape, std::uint8_t& byte) {
     escape.displaced = byte;
     byte = 0xC9;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "engine/vm/gb/apu_step_table.hpp"
+#include "engine/vm/gb/state_io.hpp"
 
 namespace travune::vm::gb {
 namespace {
@@ -29,36 +29,6 @@ constexpr float kPerUnit = 1.0f / StepTable::kUnit;
 // The output capacitor of the DMG loses this fraction of its charge difference
 // per clock cycle.
 constexpr double kCapacitorChargePerCycle = 0.999958;
-
-class ByteWriter {
- public:
-  explicit ByteWriter(std::span<std::uint8_t> out) : out_(out) {}
-  template <class T>
-  void put(const T& value) {
-    std::memcpy(out_.data() + pos_, &value, sizeof(T));
-    pos_ += sizeof(T);
-  }
-
- private:
-  std::span<std::uint8_t> out_;
-  std::size_t pos_ = 0;
-};
-
-class ByteReader {
- public:
-  explicit ByteReader(std::span<const std::uint8_t> in) : in_(in) {}
-  template <class T>
-  T get() {
-    T value;
-    std::memcpy(&value, in_.data() + pos_, sizeof(T));
-    pos_ += sizeof(T);
-    return value;
-  }
-
- private:
-  std::span<const std::uint8_t> in_;
-  std::size_t pos_ = 0;
-};
 
 }  // namespace
 
@@ -157,32 +127,36 @@ std::int64_t ApuOutput::settled(std::size_t side) const {
 void ApuOutput::save(std::span<std::uint8_t, kStateSize> out) const {
   std::fill(out.begin(), out.end(), std::uint8_t{0});
   if (rate_ == 0) return;
-  ByteWriter w(out);
-  w.put(kStateMagic);
-  w.put(kStateVersion);
-  w.put(rate_);
-  w.put(position_);
-  w.put(sum_);
-  w.put(capacitor_);
+  StateWriter w;
+  w.value(kStateMagic);
+  w.value(kStateVersion);
+  w.value(rate_);
+  w.value(position_);
+  w.value(sum_);
+  w.value(capacitor_);
   // Pending contributions from the next frame on, so the block does not
   // depend on where the slots stand.
   for (const auto& side : pending_) {
-    for (std::size_t i = 0; i < kRing; ++i) w.put(side[head_ + i]);
+    for (std::size_t i = 0; i < kRing; ++i) w.value(side[head_ + i]);
   }
+  if (w.data().size() > out.size()) {
+    throw std::logic_error("ApuOutput::save: the output state outgrew its block.");
+  }
+  std::copy(w.data().begin(), w.data().end(), out.begin());
 }
 
 void ApuOutput::load(std::span<const std::uint8_t, kStateSize> in, int levelLeft, int levelRight) {
   if (rate_ == 0) return;
-  ByteReader r(in);
-  const auto magic = r.get<std::uint32_t>();
-  const auto version = r.get<std::uint32_t>();
-  const auto rate = r.get<std::uint32_t>();
-  const auto position = r.get<std::uint64_t>();
-  const auto sum = r.get<std::array<std::int64_t, 2>>();
-  const auto capacitor = r.get<std::array<float, 2>>();
+  StateReader r(in);
+  const auto magic = r.value<std::uint32_t>();
+  const auto version = r.value<std::uint32_t>();
+  const auto rate = r.value<std::uint32_t>();
+  const auto position = r.value<std::uint64_t>();
+  const auto sum = r.value<std::array<std::int64_t, 2>>();
+  const auto capacitor = r.value<std::array<float, 2>>();
   std::array<std::array<std::uint32_t, 2 * kRing>, 2> pending{};
   for (auto& side : pending) {
-    for (std::size_t i = 0; i < kRing; ++i) side[i] = r.get<std::uint32_t>();
+    for (std::size_t i = 0; i < kRing; ++i) side[i] = r.value<std::uint32_t>();
   }
   constexpr std::int64_t kLimit = std::int64_t{1} << 40;
   const auto sane = [](float v) { return std::isfinite(v) && std::fabs(v) < 1e6f; };

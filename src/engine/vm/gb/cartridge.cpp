@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/byte_order.hpp"
+
 namespace travune::vm::gb {
 
 namespace {
@@ -278,7 +280,7 @@ void Cartridge::saveBattery(std::span<std::uint8_t> out) const {
     std::memcpy(p + 5, rtc_.latched.data(), 5);
     p[10] = rtc_.latchWrite;
     p[11] = 0;
-    std::memcpy(p + 12, &rtc_.subSecond, 4);
+    storeLittleEndian(out.subspan(ram_.size() + 12).first<4>(), rtc_.subSecond);
   }
 }
 
@@ -295,7 +297,7 @@ void Cartridge::loadBattery(std::span<const std::uint8_t> in) {
     std::memcpy(clock.live.data(), p, 5);
     std::memcpy(clock.latched.data(), p + 5, 5);
     clock.latchWrite = p[10];
-    std::memcpy(&clock.subSecond, p + 12, 4);
+    clock.subSecond = loadLittleEndian<std::uint32_t>(in.subspan(ram_.size() + 12).first<4>());
     if (clock.subSecond >= RealTimeClock::kCyclesPerSecond) {
       throw std::invalid_argument(
           "writeSaveData: the clock's part of the battery data is out of range.");

@@ -5,7 +5,11 @@
 namespace travune::vm::gb {
 
 void CpuState::save(StateWriter& out) const {
-  out.value(regs);
+  for (std::uint8_t reg : {regs.f, regs.a, regs.c, regs.b, regs.e, regs.d, regs.l, regs.h}) {
+    out.value(reg);
+  }
+  out.value(regs.sp);
+  out.value(regs.pc);
   out.value(static_cast<std::uint8_t>(ime));
   out.value(static_cast<std::uint8_t>(eiPending));
   out.value(static_cast<std::uint8_t>(haltBug));
@@ -14,7 +18,12 @@ void CpuState::save(StateWriter& out) const {
 }
 
 void CpuState::load(StateReader& in) {
-  regs = in.value<Registers>();
+  for (std::uint8_t* reg :
+       {&regs.f, &regs.a, &regs.c, &regs.b, &regs.e, &regs.d, &regs.l, &regs.h}) {
+    *reg = in.value<std::uint8_t>();
+  }
+  regs.sp = in.value<std::uint16_t>();
+  regs.pc = in.value<std::uint16_t>();
   const auto flag = [&in](const char* what) {
     const auto v = in.value<std::uint8_t>();
     if (v > 1) {

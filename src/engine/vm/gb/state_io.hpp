@@ -1,17 +1,34 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <stdexcept>
-#include <type_traits>
 #include <vector>
+
+#include "engine/byte_order.hpp"
 
 namespace travune::vm::gb {
 
-// Appends raw little-endian bytes; every unit writes the same number of bytes
-// on every save so that a machine state has a fixed size for a cartridge.
+namespace state_io_detail {
+
+template <class T>
+inline constexpr bool kIsArray = false;
+template <class E, std::size_t N>
+inline constexpr bool kIsArray<std::array<E, N>> = true;
+
+// An array whose elements are single bytes is stored as it is in memory.
+template <class T>
+inline constexpr bool kIsByteArray = false;
+template <class E, std::size_t N>
+inline constexpr bool kIsByteArray<std::array<E, N>> = sizeof(E) == 1 && LittleEndianValue<E>;
+
+}  // namespace state_io_detail
+
+// Appends little-endian bytes; every unit writes the same number of bytes on
+// every save so that a machine state has a fixed size for a cartridge.
 class StateWriter {
  public:
   void bytes(const void* data, std::size_t size) {
@@ -19,11 +36,22 @@ class StateWriter {
     data_.insert(data_.end(), first, first + size);
   }
 
+  // An integer, enumeration or floating-point number in little-endian order,
+  // or a std::array of them element by element.
   template <class T>
   void value(const T& v) {
-    static_assert(std::is_trivially_copyable_v<T>,
-                  "StateWriter::value needs a trivially copyable type.");
-    bytes(&v, sizeof(T));
+    if constexpr (state_io_detail::kIsByteArray<T>) {
+      bytes(v.data(), v.size());
+    } else if constexpr (state_io_detail::kIsArray<T>) {
+      for (const auto& element : v) value(element);
+    } else {
+      static_assert(LittleEndianValue<T>,
+                    "StateWriter::value takes integers, enumerations, floating-point numbers "
+                    "and std::arrays of them; write a structure field by field.");
+      std::array<std::uint8_t, sizeof(T)> encoded{};
+      storeLittleEndian<T>(encoded, v);
+      bytes(encoded.data(), encoded.size());
+    }
   }
 
   const std::vector<std::uint8_t>& data() const { return data_; }
@@ -50,11 +78,22 @@ class StateReader {
 
   template <class T>
   T value() {
-    static_assert(std::is_trivially_copyable_v<T>,
-                  "StateReader::value needs a trivially copyable type.");
-    T v;
-    bytes(&v, sizeof(T));
-    return v;
+    if constexpr (state_io_detail::kIsByteArray<T>) {
+      T v;
+      bytes(v.data(), v.size());
+      return v;
+    } else if constexpr (state_io_detail::kIsArray<T>) {
+      T v;
+      for (auto& element : v) element = value<typename T::value_type>();
+      return v;
+    } else {
+      static_assert(LittleEndianValue<T>,
+                    "StateReader::value takes integers, enumerations, floating-point numbers "
+                    "and std::arrays of them; read a structure field by field.");
+      std::array<std::uint8_t, sizeof(T)> encoded{};
+      bytes(encoded.data(), encoded.size());
+      return loadLittleEndian<T>(encoded);
+    }
   }
 
   std::size_t remaining() const { return data_.size() - position_; }

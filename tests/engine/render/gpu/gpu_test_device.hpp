@@ -16,24 +16,45 @@
 #include <string>
 #include <vector>
 
+#include "support/required_hardware.hpp"
 #include "support/virtual_pad.hpp"
 
 namespace travune::test {
 
-inline SDL_GPUDevice* sharedGpuDevice() {
-  static SDL_GPUDevice* device = []() -> SDL_GPUDevice* {
-    if (!vastrel::test::displayAvailable()) return nullptr;
-    if (!SDL_Init(SDL_INIT_VIDEO)) return nullptr;
-    return SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, true, nullptr);
+// The program's device, or why there is none.
+struct SharedGpuDevice {
+  SDL_GPUDevice* device = nullptr;
+  std::string missing;
+};
+
+inline const SharedGpuDevice& sharedGpu() {
+  static const SharedGpuDevice shared = []() -> SharedGpuDevice {
+    if (!vastrel::test::displayAvailable()) return {nullptr, vastrel::test::kNoDisplayMessage};
+    if (!SDL_Init(SDL_INIT_VIDEO)) {
+      return {nullptr, std::string("no GPU device: SDL_Init failed: ") + SDL_GetError()};
+    }
+    SDL_GPUDevice* device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, true, nullptr);
+    if (device == nullptr) {
+      return {nullptr, std::string("no GPU device (run under xvfb-run with Mesa's software Vulkan "
+                                   "driver): SDL_CreateGPUDevice failed: ") +
+                           SDL_GetError()};
+    }
+    return {device, {}};
   }();
-  return device;
+  return shared;
 }
 
-#define REQUIRE_GPU()                                                                       \
-  do {                                                                                      \
-    if (::travune::test::sharedGpuDevice() == nullptr) {                                    \
-      GTEST_SKIP() << "no display or GPU device (run under xvfb-run with a Vulkan driver)"; \
-    }                                                                                       \
+inline SDL_GPUDevice* sharedGpuDevice() {
+  return sharedGpu().device;
+}
+
+// Skips a test that needs the device when there is none, or fails it where the test script
+// requires one.
+#define REQUIRE_GPU()                                                      \
+  do {                                                                     \
+    if (::travune::test::sharedGpuDevice() == nullptr) {                   \
+      SKIP_OR_FAIL_WITHOUT_HARDWARE(::travune::test::sharedGpu().missing); \
+    }                                                                      \
   } while (false)
 
 // Turns SDL's debug-mode assertions into failures the test can count, for

@@ -11,6 +11,7 @@
 #include "engine/render/gpu/renderer.hpp"
 #include "engine/render/gpu/sprite_coverage.hpp"
 #include "gpu_test_device.hpp"
+#include "support/window_readback.hpp"
 
 namespace travune {
 namespace {
@@ -51,6 +52,52 @@ class PresentTest : public testing::Test {
 
   std::uint32_t compiled() const { return renderer_->stats().compiledFrames; }
 
+  // Clears the window to a colour no test frame uses, through a swapchain image of its own, and
+  // waits until the window shows it: after that, only a newly presented frame can show the
+  // frame's colour there.
+  void wipeWindow() {
+    SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(sharedGpuDevice());
+    ASSERT_NE(commands, nullptr) << SDL_GetError();
+    SDL_GPUTexture* swapchain = nullptr;
+    if (!SDL_WaitAndAcquireGPUSwapchainTexture(commands, window_, &swapchain, nullptr, nullptr) ||
+        swapchain == nullptr) {
+      const std::string error = SDL_GetError();
+      SDL_CancelGPUCommandBuffer(commands);
+      FAIL() << "no swapchain image to wipe the window: " << error;
+    }
+    SDL_GPUColorTargetInfo target{};
+    target.texture = swapchain;
+    target.clear_color = SDL_FColor{0.0f, 1.0f, 0.0f, 1.0f};
+    target.load_op = SDL_GPU_LOADOP_CLEAR;
+    target.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
+    ASSERT_NE(pass, nullptr) << SDL_GetError();
+    SDL_EndGPURenderPass(pass);
+    ASSERT_TRUE(SDL_SubmitGPUCommandBuffer(commands)) << SDL_GetError();
+    ASSERT_TRUE(readback_->waitFor(centreX(), centreY(), kWiped))
+        << "the wiped window never showed green";
+  }
+
+  // Presents the frame over a wiped window and counts it when the window then shows `colour`
+  // at its centre: a frame that really reached the window.
+  void presentAndCount(const test::Rgba& colour) {
+    wipeWindow();
+    renderer_->present(frame_);
+    if (readback_->waitFor(centreX(), centreY(), colour)) ++presented_;
+  }
+
+  int centreX() const { return windowPixels().x / 2; }
+  int centreY() const { return windowPixels().y / 2; }
+  SDL_Point windowPixels() const {
+    SDL_Point size{};
+    SDL_GetWindowSizeInPixels(window_, &size.x, &size.y);
+    return size;
+  }
+
+  static constexpr test::Rgba kWiped{0, 255, 0, 255};
+  std::unique_ptr<vastrel::test::WindowReadback> readback_;
+  int presented_ = 0;  // frames seen in the window by presentAndCount
+
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
   Rgba8 colours_[2] = {{0, 0, 0, 255}, {255, 0, 0, 255}};
@@ -60,10 +107,16 @@ class PresentTest : public testing::Test {
 };
 
 TEST_F(PresentTest, AWindowPresentsFramesAndAnUnchangedFrameIsShownAgain) {
+  if (!vastrel::test::WindowReadback::available(window_)) {
+    SKIP_OR_FAIL_WITHOUT_HARDWARE("the window is not on X11, so what it shows cannot be read back");
+  }
+  readback_ = std::make_unique<vastrel::test::WindowReadback>(window_);
+  constexpr test::Rgba kRed{255, 0, 0, 255};
+  constexpr test::Rgba kBlue{0, 0, 255, 255};
   EXPECT_EQ(renderer_->pipelineCount(), 41u);
   EXPECT_TRUE(renderer_->hasBlitPipeline());
   EXPECT_EQ(renderer_->outputScale(), 3);
-  renderer_->present(frame_);
+  presentAndCount(kRed);
   EXPECT_EQ(compiled(), 1u);
   EXPECT_EQ(renderer_->targetSize(), (IntSize{480, 432}));
   SDL_GPUTexture* first = renderer_->lastOutput();
@@ -71,32 +124,34 @@ TEST_F(PresentTest, AWindowPresentsFramesAndAnUnchangedFrameIsShownAgain) {
   const test::TargetPixels pixels = test::readTarget(sharedGpuDevice(), first, 480, 432);
   EXPECT_EQ(pixels.at(479, 431), (test::Rgba{255, 0, 0, 255}));
 
-  renderer_->present(frame_);
-  renderer_->present(frame_);
+  // An unchanged frame is not compiled again, but still reaches the window.
+  presentAndCount(kRed);
+  presentAndCount(kRed);
   EXPECT_EQ(compiled(), 1u);
   EXPECT_EQ(renderer_->lastOutput(), first);
 
   // New colours must be drawn, even though the frame is the same.
   colours_[1] = {0, 0, 255, 255};
   renderer_->updatePalette(palette_, colours_, 2);
-  renderer_->present(frame_);
+  presentAndCount(kBlue);
   EXPECT_EQ(compiled(), 2u);
-  EXPECT_EQ(test::readTarget(sharedGpuDevice(), renderer_->lastOutput(), 480, 432).at(0, 0),
-            (test::Rgba{0, 0, 255, 255}));
-  renderer_->present(frame_);
+  EXPECT_EQ(test::readTarget(sharedGpuDevice(), renderer_->lastOutput(), 480, 432).at(0, 0), kBlue);
+  presentAndCount(kBlue);
   EXPECT_EQ(compiled(), 2u);
 
   // A larger window raises the output scale: new targets, a new compilation.
   ASSERT_TRUE(SDL_SetWindowSize(window_, 800, 600));
   SDL_SyncWindow(window_);
   const std::uint32_t creations = renderer_->stats().targetCreations;
-  renderer_->present(frame_);
+  presentAndCount(kBlue);
   EXPECT_EQ(renderer_->outputScale(), 4);
   EXPECT_EQ(renderer_->targetSize(), (IntSize{640, 576}));
   EXPECT_EQ(renderer_->stats().targetCreations, creations + 1);
   EXPECT_EQ(compiled(), 3u);
-  renderer_->present(frame_);
+  presentAndCount(kBlue);
   EXPECT_EQ(compiled(), 3u);
+
+  EXPECT_EQ(presented_, 7) << "frames presented that never reached the window";
 }
 
 TEST_F(PresentTest, AGridHintedAsChangedIsCompiledEveryTurn) {
