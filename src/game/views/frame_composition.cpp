@@ -1,5 +1,6 @@
 #include "game/views/frame_composition.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "game/palette_model.hpp"
@@ -52,6 +53,30 @@ void appendHostedOverlays(SceneBuilders const& builders, FrameSources const& sou
 }
 
 }  // namespace
+
+void appendHeartModeMarker(FrameSources const& sources, std::uint8_t paletteId,
+                           std::vector<travune::Sprite>& sprites) {
+  systems::GameContext const& ctx = sources.context;
+  if (std::optional<travune::Sprite> marker =
+          heartModeMarker(ctx.state, ctx.heartMode, sources.textures, paletteId)) {
+    sprites.push_back(std::move(*marker));
+  }
+}
+
+void appendRiseSelector(FrameSources const& sources, std::uint8_t paletteId, bool cursorShown,
+                        std::vector<travune::Sprite>& sprites) {
+  const std::vector<travune::Sprite> selector = buildRiseSelector(
+      {sources.context.riseSpeedC, static_cast<std::uint8_t>(cursorShown ? 1 : 0)},
+      sources.textures, paletteId);
+  sprites.insert(sprites.end(), selector.begin(), selector.end());
+}
+
+GhostRegionsBuilder ghostRegionsTracedBy(SilhouetteTracer tracer) {
+  return [tracer = std::move(tracer)](FrameSources const& sources, std::uint8_t paletteId) {
+    return buildGhostRegions(sources.context, sources.textures, sources.stepCounter, paletteId,
+                             tracer);
+  };
+}
 
 SceneBuilder const* addedSceneBuilder(SceneBuilders const& builders, GameState state) {
   SceneBuilder const* builder = nullptr;

@@ -15,6 +15,7 @@
 #include "game/rotation_records.hpp"
 #include "game/settings_record.hpp"
 #include "game/views/game_textures.hpp"
+#include "game/views/gameplay_overlays.hpp"
 
 namespace vastrel::render {
 
@@ -43,9 +44,25 @@ using SceneBuilder =
 using OverlayBuilder = std::function<void(FrameSources const&, std::uint8_t paletteId,
                                           std::vector<travune::Sprite>& sprites)>;
 
+// The ghost piece's regions of the background layer.
+using GhostRegionsBuilder =
+    std::function<std::vector<travune::Region>(FrameSources const&, std::uint8_t paletteId)>;
+
+// The gameplay overlays as the composition calls them: the heart-mode
+// marker for the state and the heart-mode flag; the rise selector from the
+// chosen C-type rise speed; the ghost piece traced by `tracer` (the
+// renderer's own outline of a sprite in the application) and keyed by the
+// step counter.
+void appendHeartModeMarker(FrameSources const& sources, std::uint8_t paletteId,
+                           std::vector<travune::Sprite>& sprites);
+void appendRiseSelector(FrameSources const& sources, std::uint8_t paletteId, bool cursorShown,
+                        std::vector<travune::Sprite>& sprites);
+GhostRegionsBuilder ghostRegionsTracedBy(SilhouetteTracer tracer);
+
 // The scene builders of the added screens and the overlays of the hosted
 // screens, each in its own place. A state whose scene builder is empty shows
-// the hosted screen; an empty overlay adds nothing.
+// the hosted screen; an empty overlay adds nothing. The gameplay overlays
+// are in place from the start.
 struct SceneBuilders {
   // The added screens, each drawn entirely by its own builder.
   SceneBuilder achievements;       // 0x57, the list or the detail page
@@ -61,13 +78,14 @@ struct SceneBuilders {
   OverlayBuilder settingsPageArrows;
   OverlayBuilder rotatingNote;
   // The heart-mode marker, in the states that show it.
-  OverlayBuilder heartModeMarker;
+  OverlayBuilder heartModeMarker = appendHeartModeMarker;
   // The C-type rise-speed selector where showsRiseSelector says so; its
   // cursor is shown or not as the composition decides.
-  std::function<bool(GameState state, std::uint8_t mode)> showsRiseSelector;
+  std::function<bool(GameState state, std::uint8_t mode)> showsRiseSelector =
+      render::showsRiseSelector;
   std::function<void(FrameSources const&, std::uint8_t paletteId, bool cursorShown,
                      std::vector<travune::Sprite>& sprites)>
-      riseSelector;
+      riseSelector = appendRiseSelector;
   // The widget arrows: carousels in 0x4A, 0x4C, 0x4F and 0x60, the list in
   // 0x51, the statistics pages in 0x53; then the statistics piece counts
   // where showsStatisticsPieces says so.
@@ -78,8 +96,7 @@ struct SceneBuilders {
   OverlayBuilder statisticsPieces;
   // The ghost piece, as regions of the background layer, while the ghost
   // setting is on.
-  std::function<std::vector<travune::Region>(FrameSources const&, std::uint8_t paletteId)>
-      ghostRegions;
+  GhostRegionsBuilder ghostRegions = ghostRegionsTracedBy(travune::spriteSilhouette);
 };
 
 // The builder that draws a state entirely, or null when the state shows the

@@ -164,7 +164,10 @@ TEST_F(FrameComposition, EveryStateShowsTheHostedScreenUntilItsSceneExists) {
     EXPECT_TRUE(frame.effects.empty());
     EXPECT_TRUE(frame.regions.empty());
     EXPECT_EQ(frame.interpolationSteps, 1);
-    EXPECT_EQ(spriteKeys(frame).size(), 9u) << "state " << state;
+    // The hosted screen's sprites, then the rise selector's six speeds and
+    // its cursor on the C-type menus.
+    const std::size_t overlays = showsRiseSelector(ctx->state, ctx->mode) ? 12 : 0;
+    EXPECT_EQ(spriteKeys(frame).size(), 9u + overlays) << "state " << state;
   }
 }
 
