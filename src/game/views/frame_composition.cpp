@@ -4,8 +4,11 @@
 #include <utility>
 
 #include "game/palette_model.hpp"
+#include "game/views/controls_scene.hpp"
+#include "game/views/display_scene.hpp"
 #include "game/views/frame_primitives.hpp"
 #include "game/views/hosted_screen_scene.hpp"
+#include "game/views/palette_scene.hpp"
 
 namespace vastrel::render {
 namespace {
@@ -76,6 +79,25 @@ GhostRegionsBuilder ghostRegionsTracedBy(SilhouetteTracer tracer) {
     return buildGhostRegions(sources.context, sources.textures, sources.stepCounter, paletteId,
                              tracer);
   };
+}
+
+std::vector<travune::Layer> displaySettingsScene(FrameSources const& sources, std::uint8_t) {
+  systems::GameContext const& ctx = sources.context;
+  return buildDisplayScene(ctx.displayRow, sources.settings, ctx.cursorBlink != 0,
+                           sources.textures);
+}
+
+std::vector<travune::Layer> paletteSettingsScene(FrameSources const& sources, std::uint8_t) {
+  return buildPaletteScene(sources.settings, sources.palettes, sources.context.cursorBlink != 0,
+                           sources.textures);
+}
+
+std::vector<travune::Layer> controlsScene(FrameSources const& sources, std::uint8_t paletteId) {
+  systems::GameContext const& ctx = sources.context;
+  const ControlsScreenBytes screen{ctx.controlsRow, ctx.controlsColumn, ctx.controlsCapturing,
+                                   ctx.controlsQuestion, ctx.controlsAnswer};
+  return buildControlsScene(screen, sources.controls, sources.padFamily, ctx.cursorBlink != 0,
+                            sources.textures, paletteId);
 }
 
 SceneBuilder const* addedSceneBuilder(SceneBuilders const& builders, GameState state) {

@@ -59,20 +59,30 @@ void appendRiseSelector(FrameSources const& sources, std::uint8_t paletteId, boo
                         std::vector<travune::Sprite>& sprites);
 GhostRegionsBuilder ghostRegionsTracedBy(SilhouetteTracer tracer);
 
+// The settings screens as the composition draws them: the display and the
+// palette screen in the settings' own palette, the controls screen in the
+// frame's with the pad labels of the sources' pad family.
+std::vector<travune::Layer> displaySettingsScene(FrameSources const& sources,
+                                                 std::uint8_t paletteId);
+std::vector<travune::Layer> paletteSettingsScene(FrameSources const& sources,
+                                                 std::uint8_t paletteId);
+std::vector<travune::Layer> controlsScene(FrameSources const& sources, std::uint8_t paletteId);
+
 // The scene builders of the added screens and the overlays of the hosted
 // screens, each in its own place. A state whose scene builder is empty shows
-// the hosted screen; an empty overlay adds nothing. The gameplay overlays
-// are in place from the start.
+// the hosted screen; an empty overlay adds nothing. The settings screens'
+// scenes and the gameplay overlays are in place from the start.
 struct SceneBuilders {
   // The added screens, each drawn entirely by its own builder.
   SceneBuilder achievements;       // 0x57, the list or the detail page
   SceneBuilder achievementNotice;  // 0x58
-  SceneBuilder displaySettings;    // 0x59
-  SceneBuilder paletteSettings;    // 0x5A
-  SceneBuilder controls;           // 0x5B
-  SceneBuilder paletteEditor;      // 0x5C
-  SceneBuilder rotationScreen;     // 0x5D
-  SceneBuilder rotationEditor;     // 0x5E
+  // 0x59, 0x5A and 0x5B: the display, palette and controls screens.
+  SceneBuilder displaySettings = displaySettingsScene;
+  SceneBuilder paletteSettings = paletteSettingsScene;
+  SceneBuilder controls = controlsScene;
+  SceneBuilder paletteEditor;   // 0x5C
+  SceneBuilder rotationScreen;  // 0x5D
+  SceneBuilder rotationEditor;  // 0x5E
 
   // In state 0x41: the settings page arrows, then the rotating note.
   OverlayBuilder settingsPageArrows;

@@ -355,7 +355,9 @@ TEST_F(ComposedOverlays, PlayAndMenuFramesPassTheFrameChecksInEveryState) {
           EXPECT_TRUE(names.insert(r.name).second) << r.name << " twice in state " << state;
         }
       }
-      EXPECT_EQ(names.empty(), state != states::kPlay) << "state " << state;
+      // The ghost in play, the palette swatch on the palette screen.
+      const bool regionsExpected = state == states::kPlay || state == states::kPaletteSettings;
+      EXPECT_EQ(names.empty(), !regionsExpected) << "state " << state;
     }
   }
 }
