@@ -96,7 +96,7 @@ inline Layer pictureLayer(const Picture& picture, std::string key, std::int32_t 
   image.pixels = picture.bytes;
   image.width = picture.width;
   image.height = picture.height;
-  image.version = 1;
+  image.version = 0;  // uploaded with every frame, so a test may change it
   Layer layer;
   layer.key = std::move(key);
   layer.z = z;
