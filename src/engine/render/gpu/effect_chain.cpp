@@ -157,6 +157,13 @@ void Renderer::FrameRecorder::recordGatherPass(SDL_GPUTexture* target, SDL_GPUTe
     setScissor(pass, record.scissor);
   } else {
     pass = beginPass(target, load);
+    if (custom == nullptr && !coversTarget(record.scissor)) {
+      // No region record reaches beyond the batch's rectangle, where the
+      // colour fill would only copy the source over the target; a plain copy
+      // does that for a fraction of the cost, and the fill runs inside.
+      copyAround(pass, source, record.scissor);
+      setScissor(pass, record.scissor);
+    }
   }
   if (custom != nullptr) {
     SDL_BindGPUGraphicsPipeline(pass, custom);
@@ -179,6 +186,25 @@ void Renderer::FrameRecorder::recordGatherPass(SDL_GPUTexture* target, SDL_GPUTe
   SDL_PushGPUFragmentUniformData(context_.commands, 1, &info, sizeof(info));
   SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
   SDL_EndGPURenderPass(pass);
+}
+
+void Renderer::FrameRecorder::copyAround(SDL_GPURenderPass* pass, SDL_GPUTexture* source,
+                                         const PixelRect& rect) {
+  if (!bindPipeline(pass, kEmissionCopyBlend)) return;
+  bindSamplers(pass, {{source, renderer_.nearestSampler_.get()}});
+  const std::int32_t width = renderer_.targetWidth_;
+  const std::int32_t height = renderer_.targetHeight_;
+  const std::int32_t right = rect.x + rect.width;
+  const std::int32_t bottom = rect.y + rect.height;
+  const PixelRect around[4] = {{0, 0, width, rect.y},
+                               {0, bottom, width, height - bottom},
+                               {0, rect.y, rect.x, rect.height},
+                               {right, rect.y, width - right, rect.height}};
+  for (const PixelRect& part : around) {
+    if (part.width <= 0 || part.height <= 0) continue;
+    setScissor(pass, part);
+    SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
+  }
 }
 
 void Renderer::FrameRecorder::recordCustomBatch(SDL_GPUTexture* target,

@@ -96,6 +96,8 @@ class Renderer::FrameRecorder {
                          std::uint8_t stencilMode, bool blend, float feather, SDL_GPULoadOp load);
   void recordGatherPass(SDL_GPUTexture* target, SDL_GPUTexture* source,
                         const GatherPassRecord& record, bool blend, SDL_GPULoadOp load);
+  // Draws the source over everything but `rect` in the open pass.
+  void copyAround(SDL_GPURenderPass* pass, SDL_GPUTexture* source, const PixelRect& rect);
   void recordCustomBatch(SDL_GPUTexture* target, const CustomBatchRecord& record);
   void recordBlendPass(SDL_GPUTexture* target, SDL_GPUTexture* scene, SDL_GPUTexture* layer,
                        std::uint8_t mode);

@@ -195,8 +195,12 @@ RegionShape sampleCurveRegion(const RegionShape& shape) {
 PixelRect regionScissor(const RegionShape& shape, std::int32_t outputScale,
                         std::int32_t targetWidth, std::int32_t targetHeight) {
   const PixelRect whole{0, 0, targetWidth, targetHeight};
-  if (shape.points.empty() || shape.invert != 0 || !shape.segments.empty() ||
-      shape.transform != kIdentityMat3) {
+  // A pure translation moves the box as it stands (the ghost of a falling
+  // block is one); any other transform gets the whole target.
+  const Mat3& m = shape.transform;
+  const bool translation = m[0] == 1.0f && m[1] == 0.0f && m[3] == 0.0f && m[4] == 1.0f &&
+                           m[6] == 0.0f && m[7] == 0.0f && m[8] == 1.0f;
+  if (shape.points.empty() || shape.invert != 0 || !shape.segments.empty() || !translation) {
     return whole;
   }
   float minX = shape.points[0].x;
@@ -209,6 +213,10 @@ PixelRect regionScissor(const RegionShape& shape, std::int32_t outputScale,
     minY = std::min(minY, p.y);
     maxY = std::max(maxY, p.y);
   }
+  minX += m[2];
+  maxX += m[2];
+  minY += m[5];
+  maxY += m[5];
   // An outline width of 0 or less draws no band, so it widens nothing.
   const float widen = shape.grow + std::max(shape.outlineWidth, 0.0f) / 2.0f;
   const auto edge = [outputScale](float value, std::int32_t limit) {

@@ -178,9 +178,9 @@ TEST_F(GhostTest, FourGhostRegionsShowFortyPercentOfTheFillInsideTheMovedOutline
                  [&](std::int32_t x, std::int32_t y) { return std::optional(expected(x, y)); });
   }
   // One gather pass draws all four over the cleared scene; the piece follows.
-  EXPECT_THAT(
-      traced(frame(ghosts_)),
-      ElementsAre("layerScratch: tile", "viewport: colorFillGatherBlend", "viewport: sprite"));
+  EXPECT_THAT(traced(frame(ghosts_)),
+              ElementsAre("layerScratch: tile", "viewport: emissionCopyBlend colorFillGatherBlend",
+                          "viewport: sprite"));
 }
 
 TEST_F(GhostTest, GatheredRegionsDrawTheSamePixelsAsRegionsFilledOneAtATime) {
@@ -210,9 +210,9 @@ TEST_F(GhostTest, GatheredRegionsDrawTheSamePixelsAsRegionsFilledOneAtATime) {
           together.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
     });
   }
-  EXPECT_THAT(
-      traced(frame(gathered)),
-      ElementsAre("layerScratch: tile", "viewport: colorFillGatherBlend", "viewport: sprite"));
+  EXPECT_THAT(traced(frame(gathered)),
+              ElementsAre("layerScratch: tile", "viewport: emissionCopyBlend colorFillGatherBlend",
+                          "viewport: sprite"));
   const std::vector<std::string> passes = traced(frame(apart));
   EXPECT_EQ(std::count(passes.begin(), passes.end(), "post0: colorFill") +
                 std::count(passes.begin(), passes.end(), "layerScratch: colorFill"),
@@ -420,7 +420,8 @@ TEST_F(PassOrderTest, ALayerChainWritesTheSceneDirectlyOrThroughTheBlendPass) {
   frame.layers[0].regions = {fillRegion("a", box(2, 2, 4, 4), {255, 0, 0, 255}, 1.0f),
                              fillRegion("b", box(20, 2, 4, 4), {0, 255, 0, 255}, 1.0f),
                              fillRegion("c", box(40, 30, 4, 4), {0, 0, 255, 255}, 1.0f)};
-  EXPECT_THAT(traced(frame), ElementsAre("layerScratch: raster", "viewport: colorFillGatherBlend"));
+  EXPECT_THAT(traced(frame), ElementsAre("layerScratch: raster",
+                                         "viewport: emissionCopyBlend colorFillGatherBlend"));
   frame.layers[0].blendMode = 3;
   EXPECT_THAT(traced(frame),
               ElementsAre("layerScratch: raster", "viewport:", "copy layerScratch > post0",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ TEST(RegionForm, FollowsTheSegmentsAndTheMaskHandle) {
   EXPECT_EQ(regionForm(shape, 1), RegionForm::sampledCurve);
 }
 
-TEST(SampleCurveRegion, SamplesSixtyFourPointsKeepsTheShapeAndSaysSoOncePerProcess) {
+TEST(SampleCurveRegion, SamplesSixtyFourPointsAndKeepsTheShape) {
   RegionShape shape;
   shape.segments = {cubic({0, 0}, {0, 10}, {10, 10}, {10, 0}), line({10, 0}, {0, 0})};
   shape.grow = 1.5f;
@@ -86,9 +87,7 @@ TEST(SampleCurveRegion, SamplesSixtyFourPointsKeepsTheShapeAndSaysSoOncePerProce
   shape.outlineWidth = 2.0f;
   shape.transform = translationMat3(3, 4);
   shape.maskHandle = 7;
-  vastrel::test::SdlLogCapture log;
   const RegionShape sampled = sampleCurveRegion(shape);
-  sampleCurveRegion(shape);  // a later region, perhaps in another frame
   ASSERT_EQ(sampled.points.size(), 64u);
   EXPECT_TRUE(sampled.segments.empty());
   EXPECT_EQ(sampled.maskHandle, 0u);
@@ -101,17 +100,33 @@ TEST(SampleCurveRegion, SamplesSixtyFourPointsKeepsTheShapeAndSaysSoOncePerProce
     EXPECT_EQ(sampled.points[i].x, expected.x);
     EXPECT_EQ(sampled.points[i].y, expected.y);
   }
-  // The test program may have sampled a cubic before; either way at most once.
-  const std::vector<std::string> logged = messages(log);
-  EXPECT_LE(logged.size(), 1u);
-  for (const std::string& message : logged) {
-    EXPECT_EQ(message,
-              "travune: curve region contains a cubic segment; sampling to a faceted polygon "
-              "(linear + quadratic boundaries are exact)");
-  }
 }
 
-TEST(RegionScissor, BoxesAnUntransformedPolygonElseTakesTheWholeTarget) {
+// Samples cubic regions three times and exits with 0 when the log says so
+// exactly once.
+[[noreturn]] void sampleThriceAndExit() {
+  RegionShape first;
+  first.segments = {cubic({0, 0}, {0, 10}, {10, 10}, {10, 0})};
+  RegionShape second;  // another region, as in a later frame
+  second.segments = {cubic({5, 5}, {9, 0}, {0, 9}, {2, 2}), line({2, 2}, {5, 5})};
+  vastrel::test::SdlLogCapture log;
+  sampleCurveRegion(first);
+  sampleCurveRegion(second);
+  sampleCurveRegion(first);
+  const bool once = messages(log) == std::vector<std::string>{
+                                         "travune: curve region contains a cubic segment; "
+                                         "sampling to a faceted polygon (linear + quadratic "
+                                         "boundaries are exact)"};
+  std::_Exit(once ? 0 : 1);
+}
+
+// Run in a fresh process, where no other test has sampled a cubic yet.
+TEST(SampleCurveRegionDeathTest, SaysSoOncePerProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(sampleThriceAndExit(), testing::ExitedWithCode(0), "");
+}
+
+TEST(RegionScissor, BoxesAnUninvertedPolygonMovedAtMostElseTakesTheWholeTarget) {
   RegionShape grown = square(10, 10, 20, 20);
   grown.grow = 1.0f;
   RegionShape outlined = square(10, 10, 20, 20);
@@ -119,7 +134,11 @@ TEST(RegionScissor, BoxesAnUntransformedPolygonElseTakesTheWholeTarget) {
   RegionShape inverted = square(10, 10, 20, 20);
   inverted.invert = 1;
   RegionShape moved = square(10, 10, 20, 20);
-  moved.transform = translationMat3(0, 8);
+  moved.transform = translationMat3(2, 8);
+  RegionShape turned = square(10, 10, 20, 20);
+  turned.transform = {0, -1, 40, 1, 0, 0, 0, 0, 1};
+  RegionShape scaled = square(10, 10, 20, 20);
+  scaled.transform = {2, 0, 0, 0, 2, 0, 0, 0, 1};
   RegionShape curved = square(10, 10, 20, 20);
   curved.segments = {line({0, 0}, {4, 0})};
   RegionShape corner = square(-30, -30, -20, -20);
@@ -139,7 +158,9 @@ TEST(RegionScissor, BoxesAnUntransformedPolygonElseTakesTheWholeTarget) {
       {"grown square at scale 1", grown, 1, 160, 144, {8, 8, 14, 14}},
       {"outline band", outlined, 1, 160, 144, {7, 7, 16, 16}},
       {"inverted", inverted, 3, 480, 432, {0, 0, 480, 432}},
-      {"transformed", moved, 3, 480, 432, {0, 0, 480, 432}},
+      {"moved", moved, 3, 480, 432, {33, 51, 36, 36}},
+      {"turned", turned, 3, 480, 432, {0, 0, 480, 432}},
+      {"scaled", scaled, 1, 160, 144, {0, 0, 160, 144}},
       {"curved", curved, 1, 160, 144, {0, 0, 160, 144}},
       {"no points", RegionShape{}, 2, 320, 288, {0, 0, 320, 288}},
       {"off the top left", corner, 1, 160, 144, {0, 0, 1, 1}},
