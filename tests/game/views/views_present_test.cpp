@@ -244,8 +244,6 @@ TEST_F(ViewsPresent, EachTextStyleDrawsItsInkInItsOwnColour) {
   }
 }
 
-// Disabled until the renderer draws layer regions and their colour fills;
-// it passes once they are drawn.
 TEST_F(ViewsPresent, ThePaletteSwatchShowsItsFourExactColours) {
   GameTextures textures = loadGameTextures(*uploads_);
   // Colours no shade of the sheets would give, one of them with alpha 0.
@@ -276,8 +274,6 @@ TEST_F(ViewsPresent, ThePaletteSwatchShowsItsFourExactColours) {
   }
 }
 
-// Disabled until the renderer draws layer regions and their colour fills;
-// it passes once they are drawn.
 TEST_F(ViewsPresent, TheGhostTintsTheLandingCellsWithTheDarkestColourAt40Percent) {
   GameTextures textures = loadGameTextures(*uploads_);
   applyCustomRamp(*uploads_, textures, kOrangeRamp);
