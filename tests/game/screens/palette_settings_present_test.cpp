@@ -142,9 +142,7 @@ class PaletteScreenPresent : public testing::Test {
 std::unique_ptr<travune::SdlPlatform> PaletteScreenPresent::platform_;
 std::string PaletteScreenPresent::missing_;
 
-// Disabled until the renderer draws layer regions and their colour fills;
-// it passes once they are drawn.
-TEST_F(PaletteScreenPresent, DISABLED_TheSwatchShowsThePaletteThenTheNextAfterAStepRight) {
+TEST_F(PaletteScreenPresent, TheSwatchShowsThePaletteThenTheNextAfterAStepRight) {
   settings_.paletteIndex = 23;
   dispatcher_.tick(*ctx_, 0);
   EXPECT_EQ(presentedSwatch(), opaqueColours(builtinShadeRamps[23]));
@@ -153,9 +151,7 @@ TEST_F(PaletteScreenPresent, DISABLED_TheSwatchShowsThePaletteThenTheNextAfterAS
   EXPECT_EQ(presentedSwatch(), opaqueColours(builtinShadeRamps[24]));
 }
 
-// Disabled until the renderer draws layer regions and their colour fills;
-// it passes once they are drawn.
-TEST_F(PaletteScreenPresent, DISABLED_AStepIntoACustomSlotShowsTheSlotsColours) {
+TEST_F(PaletteScreenPresent, AStepIntoACustomSlotShowsTheSlotsColours) {
   palettes_.slots[4] = {1, kSlotRamp};
   settings_.paletteIndex = 79;
   dispatcher_.tick(*ctx_, 0);
