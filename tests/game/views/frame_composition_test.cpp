@@ -155,6 +155,15 @@ TEST_F(FrameComposition, EveryStateShowsTheHostedScreenUntilItsSceneExists) {
     ctx->state = static_cast<GameState>(state);
     const travune::Frame frame = composer.build(sources());
     EXPECT_EQ(validationWarnings(frame), std::vector<std::string>{}) << "state " << state;
+    // The achievement scenes are in place from the start.
+    if (state == states::kAchievementsScreen) {
+      EXPECT_EQ(layerKeys(frame), (std::vector<std::string>{"ach-backdrop", "ach-content"}));
+      continue;
+    }
+    if (state == states::kAchievementNotice) {
+      EXPECT_EQ(layerKeys(frame), (std::vector<std::string>{"ach-notice-backdrop", "ach-notice"}));
+      continue;
+    }
     ASSERT_EQ(layerKeys(frame), (std::vector<std::string>{"background", "sprites"}))
         << "state " << state;
     EXPECT_EQ(frame.layers[0].z, 0);

@@ -355,7 +355,9 @@ TEST_F(ComposedOverlays, PlayAndMenuFramesPassTheFrameChecksInEveryState) {
           EXPECT_TRUE(names.insert(r.name).second) << r.name << " twice in state " << state;
         }
       }
-      EXPECT_EQ(names.empty(), state != states::kPlay) << "state " << state;
+      // The ghost in play; the achievements screen's cursor box.
+      EXPECT_EQ(names.empty(), state != states::kPlay && state != states::kAchievementsScreen)
+          << "state " << state;
     }
   }
 }
