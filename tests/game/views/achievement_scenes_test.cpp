@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "game/views/achievement_badges.hpp"
 #include "game/views/frame_composition.hpp"
 #include "sprite_text.hpp"
+#include "support/game_harness.hpp"
 #include "views_fixtures.hpp"
 
 namespace vastrel::render {
@@ -287,6 +289,48 @@ TEST(AchievementScenes, OnlyTheRunStateIsTheAchievementsScreen) {
   EXPECT_FALSE(isAchievementsState(0x56));
   EXPECT_FALSE(isAchievementsState(0x58));
   EXPECT_FALSE(isAchievementsState(0x00));
+}
+
+TEST(AchievementScenes, AfterAGameEachNewAchievementShowsItsNoticeInTurn) {
+  test::GameHarness game;
+  systems::GameContext& ctx = game.ctx();
+  // A finished game earns two at once: the first game in heart mode, and
+  // the rocket.
+  ctx.achievementTracking.checkArmed = 1;
+  ctx.achievementTracking.gameCounted = 1;
+  ctx.achievementTracking.rocketLaunched = 1;
+  ctx.heartMode = 1;
+  ctx.stats.rows[kHeartRowsFirst].games = 1;
+  ASSERT_EQ(game.afterGameCallback()(ctx, states::kLevelMenuSetupA), states::kAchievementNotice);
+  ctx.state = states::kAchievementNotice;
+
+  const std::unique_ptr<CustomRotations> rotations = std::make_unique<CustomRotations>();
+  const std::unique_ptr<CustomPalettes> palettes = std::make_unique<CustomPalettes>();
+  const Controls controls;
+  const GameTextures textures = test::labelledTextures();
+  FrameComposer composer;
+  std::vector<std::string> shown;
+  while (ctx.state == states::kAchievementNotice) {
+    const FrameSources sources{game.settings,
+                               *rotations,
+                               *palettes,
+                               controls,
+                               ctx,
+                               textures,
+                               travune::PadFamily::standard,
+                               0};
+    const travune::Frame frame = composer.build(sources);
+    ASSERT_EQ(frame.layers.size(), 2u);
+    EXPECT_EQ(frame.layers[1].key, "ach-notice");
+    const std::span<const travune::Sprite> sprites = spritesOf(frame.layers[1]);
+    ASSERT_FALSE(sprites.empty());
+    shown.push_back(sprites.front().key);
+    game.step(systems::input::kConfirm);
+    game.step();
+    ASSERT_LT(shown.size(), 5u);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"ach-badge-24-0-16-48", "ach-badge-27-0-16-48"}));
+  EXPECT_EQ(ctx.state, states::kLevelMenuSetupA);
 }
 
 }  // namespace
