@@ -61,7 +61,6 @@ constexpr std::uint8_t kModeA = 0x37;
 constexpr std::uint8_t kModeB = 0x77;
 constexpr std::uint8_t kModeC = 0xC7;
 constexpr std::uint8_t kFirstMusic = 0x1C;
-constexpr std::uint8_t kMusicOff = 0x1F;
 
 constexpr std::size_t kAllTimePages = 6;
 constexpr std::size_t kModePages = 2;
@@ -88,6 +87,20 @@ char modeLetter(std::uint8_t mode) {
       return stats_value::kLetters[2];
     default:
       return stats_value::kLetters[0];
+  }
+}
+
+// Musics a, b and c by their letters; the silent choice is "off".
+std::string musicValue(std::uint8_t music) {
+  switch (music) {
+    case kFirstMusic:
+      return std::string(1, stats_value::kLetters[0]);
+    case kFirstMusic + 1:
+      return std::string(1, stats_value::kLetters[1]);
+    case kFirstMusic + 2:
+      return std::string(1, stats_value::kLetters[2]);
+    default:
+      return std::string(stats_value::kOff);
   }
 }
 
@@ -170,11 +183,7 @@ void drawFavouritesPage(GameContext const& ctx, TileMap& map, std::uint8_t scope
   ++row;
   drawLabel(map, row, stats_label::kMusic);
   if (auto const music = favouriteMusic(ctx.stats)) {
-    if (music->music >= kMusicOff) {
-      drawValue(map, row, stats_value::kOff);
-    } else {
-      drawValue(map, row, std::string(1, stats_value::kLetters[music->music - kFirstMusic]));
-    }
+    drawValue(map, row, musicValue(music->music));
   } else {
     drawValue(map, row, stats_value::kNone);
   }

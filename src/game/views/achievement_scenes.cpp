@@ -79,11 +79,9 @@ std::string unlockLine(AchievementRecord const& record) {
   const auto date = static_cast<std::uint32_t>(record.date);
   const auto seconds = static_cast<std::uint32_t>(record.seconds);
   const auto year = static_cast<std::uint16_t>(date / 10000);
-  std::string line = fmt::format("{}-{}-{} {}h {}m", year, date / 100 % 100, date % 100,
-                                 seconds / 3600, seconds / 60 % 60);
-  // Every value fits in the room; the cap keeps the line to it whatever.
-  if (line.size() > kUnlockLineRoom - 1) line.resize(kUnlockLineRoom - 1);
-  return line;
+  // At most 24 characters ("65535-99-99 1193046h 59m"), so nothing is cut.
+  return fmt::format("{}-{}-{} {}h {}m", year, date / 100 % 100, date % 100, seconds / 3600,
+                     seconds / 60 % 60);
 }
 
 }  // namespace

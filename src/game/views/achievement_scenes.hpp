@@ -24,9 +24,6 @@ struct AchievementsScreenView {
   std::uint16_t detailId = 0;
 };
 
-// The room the unlock line is formatted into, its end included.
-inline constexpr std::size_t kUnlockLineRoom = 32;
-
 bool isAchievementsState(GameState state);
 
 // "ach-backdrop" (blank tiles, z 0) and "ach-content" (z 10): the group's

@@ -300,6 +300,34 @@ TEST_F(StatsScreens, AllTimeWithoutHeartGamesOpensThePagesDirectly) {
   EXPECT_EQ(ctx().state, states::kStatsChooserRun);
 }
 
+TEST_F(StatsScreens, WithNothingRecordedThePagesShowZerosAndNone) {
+  openStats(false);
+  ctx().stats = StatsState{};
+  ctx().achievements = AchievementState{};
+  choose(0);
+  EXPECT_EQ(shownText(ctx()), test::screen({{2, row({{5, "play time"}})},
+                                            {5, row({{3, "program"}, {12, "0m 00s"}})},
+                                            {6, row({{3, "rounds"}, {12, "0m 00s"}})},
+                                            {7, row({{3, "longest"}, {12, "0m 00s"}})},
+                                            {8, row({{3, "at"}, {14, "none"}})},
+                                            {9, row({{3, "achieved"}, {14, "0-36"}})}}));
+  press(in::kMenuDown);
+  EXPECT_EQ(shownText(ctx()), test::screen({{2, row({{7, "rounds"}})},
+                                            {5, row({{3, "rounds"}, {17, "0"}})},
+                                            {6, row({{3, "mode a"}, {17, "0"}})},
+                                            {7, row({{3, "mode b"}, {17, "0"}})},
+                                            {8, row({{3, "mode c"}, {17, "0"}})}}));
+  for (int i = 0; i < 4; ++i) press(in::kMenuDown);
+  EXPECT_EQ(shownText(ctx()), test::screen({{2, row({{5, "favorites"}})},
+                                            {5, row({{3, "mode"}, {14, "none"}})},
+                                            {6, row({{3, "music"}, {14, "none"}})},
+                                            {7, row({{3, "level"}, {14, "none"}})}}));
+  // Games counted without music.
+  ctx().stats.totals.musicGames = {0, 0, 0, 3};
+  press(0);
+  EXPECT_EQ(test::screenRow(shownMap(ctx()), 6), row({{3, "music"}, {15, "off"}}));
+}
+
 TEST_F(StatsScreens, TheModePagesShowTheirFiltersAndTotals) {
   struct Case {
     std::uint8_t category;
