@@ -170,6 +170,15 @@ TEST_F(FrameComposition, EveryStateShowsTheHostedScreenUntilItsSceneExists) {
     ctx->state = static_cast<GameState>(state);
     const travune::Frame frame = composer.build(sources());
     EXPECT_EQ(validationWarnings(frame), std::vector<std::string>{}) << "state " << state;
+    // The achievement and settings screens' scenes are in place from the start.
+    if (state == states::kAchievementsScreen) {
+      EXPECT_EQ(layerKeys(frame), (std::vector<std::string>{"ach-backdrop", "ach-content"}));
+      continue;
+    }
+    if (state == states::kAchievementNotice) {
+      EXPECT_EQ(layerKeys(frame), (std::vector<std::string>{"ach-notice-backdrop", "ach-notice"}));
+      continue;
+    }
     if (const std::string name = defaultSceneName(state); !name.empty()) {
       EXPECT_EQ(layerKeys(frame), (std::vector<std::string>{name + "-backdrop", name + "-content"}))
           << "state " << state;

@@ -355,8 +355,10 @@ TEST_F(ComposedOverlays, PlayAndMenuFramesPassTheFrameChecksInEveryState) {
           EXPECT_TRUE(names.insert(r.name).second) << r.name << " twice in state " << state;
         }
       }
-      // The ghost in play, the palette swatch on the palette screen.
-      const bool regionsExpected = state == states::kPlay || state == states::kPaletteSettings;
+      // The ghost in play, the achievements screen's cursor box, the palette
+      // screen's swatch.
+      const bool regionsExpected = state == states::kPlay || state == states::kAchievementsScreen ||
+                                   state == states::kPaletteSettings;
       EXPECT_EQ(names.empty(), !regionsExpected) << "state " << state;
     }
   }
