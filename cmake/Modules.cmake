@@ -48,7 +48,8 @@ function(vastrel_test_program name)
   vastrel_link(${name} PRIVATE ${ARG_DEPS})
   target_link_libraries(${name} PRIVATE vastrel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   vastrel_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  add_test(NAME ${name}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/with_own_display.sh $<TARGET_FILE:${name}> --gtest_brief=1)
   set(environment "SDL_AUDIO_DRIVER=dummy;VASTREL_TESTDATA=${VASTREL_TESTDATA}"
     "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-reports/${name}.xml")
   if(VASTREL_SANITIZE STREQUAL "address")

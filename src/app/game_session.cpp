@@ -16,8 +16,12 @@
 #include "game/menu_screens.hpp"
 #include "game/play_states.hpp"
 #include "game/routine_loaders.hpp"
+#include "game/screens/controls_screen.hpp"
+#include "game/screens/display_settings_screen.hpp"
 #include "game/screens/option_screens.hpp"
+#include "game/screens/palette_settings_screen.hpp"
 #include "game/screens/settings_menu.hpp"
+#include "game/screens/stats_screens.hpp"
 #include "game/stats_model.hpp"
 #include "game/title_screens.hpp"
 #include "game/top_scores.hpp"
@@ -88,9 +92,14 @@ void GameSession::installScreens() {
   settingsWiring_ = makeSettingsWiring(settings, display_, store_, hostLoop_, softReset_);
   paletteWiring_ = makeCustomPaletteWiring(records_.palettes, uploads_, textures_, store_);
   rotationWiring_ = makeRotationWiring(records_.rotations, store_);
+  const std::function<void()> applyAndSave = makeApplyAndSave(settings, display_, store_);
   systems::installSettingsHandlers(dispatcher_, settingsWiring_);
-  systems::installOptionCarousels(dispatcher_, settings,
-                                  makeApplyAndSave(settings, display_, store_));
+  systems::installDisplaySettingsScreen(dispatcher_, settingsWiring_);
+  systems::installPaletteSettingsScreen(dispatcher_, settingsWiring_, paletteWiring_);
+  systems::installControlsScreen(dispatcher_, settingsWiring_,
+                                 makeControlsWiring(records_.controls, platform_, store_));
+  systems::installOptionCarousels(dispatcher_, settings, applyAndSave);
+  systems::installStatsScreens(dispatcher_, settings, applyAndSave, settingsWiring_);
   systems::installAchievementsScreen(dispatcher_);
   systems::installAchievementNotice(dispatcher_);
 

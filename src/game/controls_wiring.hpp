@@ -13,9 +13,9 @@ namespace vastrel::systems {
 // skipped.
 struct ControlsWiring {
   Controls* controls = nullptr;
-  // Waits for the first player's next key, mouse button or pad button.
+  // Starts waiting for the first player's next key or pad press.
   std::function<void()> beginCapture;
-  // What the capture caught; nothing while it still waits.
+  // What the capture took; nothing while nothing has been pressed.
   std::function<std::optional<travune::CapturedBinding>()> captureResult;
   // Makes the controls the live key map.
   std::function<void(Controls const&)> applyControls;

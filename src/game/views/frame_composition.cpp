@@ -1,10 +1,16 @@
 #include "game/views/frame_composition.hpp"
 
+#include <optional>
 #include <utility>
 
+#include "game/achievements.hpp"
 #include "game/palette_model.hpp"
+#include "game/views/achievement_scenes.hpp"
+#include "game/views/controls_scene.hpp"
+#include "game/views/display_scene.hpp"
 #include "game/views/frame_primitives.hpp"
 #include "game/views/hosted_screen_scene.hpp"
+#include "game/views/palette_scene.hpp"
 
 namespace vastrel::render {
 namespace {
@@ -52,6 +58,92 @@ void appendHostedOverlays(SceneBuilders const& builders, FrameSources const& sou
 }
 
 }  // namespace
+
+void appendHeartModeMarker(FrameSources const& sources, std::uint8_t paletteId,
+                           std::vector<travune::Sprite>& sprites) {
+  systems::GameContext const& ctx = sources.context;
+  if (std::optional<travune::Sprite> marker =
+          heartModeMarker(ctx.state, ctx.heartMode, sources.textures, paletteId)) {
+    sprites.push_back(std::move(*marker));
+  }
+}
+
+void appendRiseSelector(FrameSources const& sources, std::uint8_t paletteId, bool cursorShown,
+                        std::vector<travune::Sprite>& sprites) {
+  const std::vector<travune::Sprite> selector = buildRiseSelector(
+      {sources.context.riseSpeedC, static_cast<std::uint8_t>(cursorShown ? 1 : 0)},
+      sources.textures, paletteId);
+  sprites.insert(sprites.end(), selector.begin(), selector.end());
+}
+
+GhostRegionsBuilder ghostRegionsTracedBy(SilhouetteTracer tracer) {
+  return [tracer = std::move(tracer)](FrameSources const& sources, std::uint8_t paletteId) {
+    return buildGhostRegions(sources.context, sources.textures, sources.stepCounter, paletteId,
+                             tracer);
+  };
+}
+
+std::vector<travune::Layer> achievementsSceneOf(FrameSources const& sources,
+                                                std::uint8_t paletteId) {
+  systems::GameContext const& ctx = sources.context;
+  return buildAchievementsScene({ctx.achievementsPage, ctx.achievementsCursor,
+                                 ctx.achievementsDetail, ctx.achievementsDetailId},
+                                ctx.achievements, ctx.cursorBlink != 0, sources.textures,
+                                paletteId);
+}
+
+std::vector<travune::Layer> achievementNoticeSceneOf(FrameSources const& sources,
+                                                     std::uint8_t paletteId) {
+  return buildAchievementNoticeScene(systems::currentAchievementNotice(sources.context),
+                                     sources.textures, paletteId);
+}
+
+std::vector<travune::Layer> displaySettingsSceneOf(FrameSources const& sources, std::uint8_t) {
+  systems::GameContext const& ctx = sources.context;
+  return buildDisplayScene(ctx.displayRow, sources.settings, ctx.cursorBlink != 0,
+                           sources.textures);
+}
+
+std::vector<travune::Layer> paletteSettingsSceneOf(FrameSources const& sources, std::uint8_t) {
+  return buildPaletteScene(sources.settings, sources.palettes, sources.context.cursorBlink != 0,
+                           sources.textures);
+}
+
+std::vector<travune::Layer> controlsSceneOf(FrameSources const& sources, std::uint8_t paletteId) {
+  systems::GameContext const& ctx = sources.context;
+  const ControlsScreenBytes screen{ctx.controlsRow, ctx.controlsColumn, ctx.controlsCapturing,
+                                   ctx.controlsQuestion, ctx.controlsAnswer};
+  return buildControlsScene(screen, sources.controls, sources.padFamily, ctx.cursorBlink != 0,
+                            sources.textures, paletteId);
+}
+
+namespace {
+
+void appendAll(std::vector<travune::Sprite>& sprites, std::vector<travune::Sprite> const& more) {
+  sprites.insert(sprites.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
+void appendCarouselArrows(FrameSources const& sources, std::uint8_t paletteId,
+                          std::vector<travune::Sprite>& sprites) {
+  appendAll(sprites, carouselArrows(sources.context, paletteId, sources.textures, 1));
+}
+
+void appendListArrows(FrameSources const& sources, std::uint8_t paletteId,
+                      std::vector<travune::Sprite>& sprites) {
+  appendAll(sprites, listArrows(sources.context, paletteId, sources.textures));
+}
+
+void appendStatsPageArrows(FrameSources const& sources, std::uint8_t paletteId,
+                           std::vector<travune::Sprite>& sprites) {
+  appendAll(sprites, statsPageArrows(sources.context, paletteId, sources.textures));
+}
+
+void appendStatisticsPieces(FrameSources const& sources, std::uint8_t paletteId,
+                            std::vector<travune::Sprite>& sprites) {
+  appendAll(sprites, buildStatisticsPieces(sources.context, sources.textures, paletteId));
+}
 
 SceneBuilder const* addedSceneBuilder(SceneBuilders const& builders, GameState state) {
   SceneBuilder const* builder = nullptr;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/render/silhouette.hpp"
 #include "game/views/game_textures.hpp"
 
 namespace vastrel::test {
@@ -28,6 +29,17 @@ inline render::GameTextures labelledTextures() {
   textures.customRamp = render::kGreyShadeRamp;
   textures.rotationRamp = render::kGreyShadeRamp;
   return textures;
+}
+
+// A stand-in for the renderer's outline of a sprite, for tests without a
+// renderer: every pixel counts as opaque, so the outline is the sprite's
+// whole box, placed as the renderer places its outlines.
+inline travune::RegionShape fullBoxSilhouette(travune::Sprite const& sprite, std::int32_t,
+                                              std::uint8_t projectToLayer, std::uint8_t) {
+  const auto w = static_cast<float>(sprite.width);
+  const auto h = static_cast<float>(sprite.height);
+  const travune::Vec2 box[] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+  return travune::silhouetteShape(sprite, box, projectToLayer);
 }
 
 }  // namespace vastrel::test

@@ -22,6 +22,9 @@ constexpr std::uint32_t kMaxWavePeriod = 2048 * 2 + kWaveTriggerDelay;
 // On the DMG the CPU reaches wave RAM during playback only in the cycles the
 // channel itself is reading it.
 constexpr std::uint64_t kWaveAccessWindow = 2;
+// A trigger corrupts wave RAM when it lands on a fetch still under way: one
+// that completes within the tick of the channel's 2 MHz clock the write falls in.
+constexpr std::uint64_t kWaveTriggerWindow = 2;
 
 // Read-back masks of 0xFF10-0xFF2F: bits that read as 1 whatever was written.
 constexpr std::array<std::uint8_t, 0x20> kReadMask = {
@@ -443,9 +446,12 @@ void Apu::triggerSweep() {
 }
 
 void Apu::triggerWave() {
-  // Triggering while the channel reads wave RAM corrupts its first bytes on the DMG.
-  if (wave_.on && now_ - wave_.lastRead < kWaveAccessWindow) {
-    const unsigned index = wave_.position >> 1;
+  // Triggering while the channel fetches a byte corrupts the first bytes of
+  // wave RAM on the DMG: the restart moves the fetch to the start of wave RAM
+  // while the byte being fetched is still driven, and it is written there.
+  // That fetch is the next one, not the one the CPU can still reach.
+  if (wave_.on && wave_.deadline > now_ && wave_.deadline - now_ <= kWaveTriggerWindow) {
+    const unsigned index = ((wave_.position + 1) & 31u) >> 1;
     if (index < 4) {
       waveRam_[0] = waveRam_[index];
     } else {

@@ -76,6 +76,10 @@ inline constexpr std::uint8_t kFlagC = 0x10;
 //   std::uint8_t read(std::uint16_t address);          // one read M-cycle
 //   void write(std::uint16_t address, std::uint8_t v);  // one write M-cycle
 //   void idle();                                        // one M-cycle without a bus access
+//   void incDec(std::uint16_t value);    // one M-cycle without a bus access in which the
+//                                        // increment/decrement unit steps `value`
+//   std::uint8_t readIncDec(std::uint16_t address);  // a read M-cycle in which that unit
+//                                                    // also steps `address`
 //   std::uint8_t pendingInterrupts();                   // IF & IE & 0x1F as of now
 //   void acknowledgeInterrupt(std::uint8_t bit);        // clears the IF bit
 //   void stop();                                        // STOP's effect on the rest of the machine

@@ -200,15 +200,15 @@ inline std::uint16_t fetchWord(CpuState& cpu, Bus& bus) {
 
 template <class Bus>
 inline void push(CpuState& cpu, Bus& bus, std::uint16_t value) {
-  bus.idle();
+  bus.incDec(cpu.regs.sp);
   bus.write(--cpu.regs.sp, hi(value));
   bus.write(--cpu.regs.sp, lo(value));
 }
 
 template <class Bus>
 inline std::uint16_t pop(CpuState& cpu, Bus& bus) {
-  const std::uint8_t low = bus.read(cpu.regs.sp++);
-  const std::uint8_t high = bus.read(cpu.regs.sp++);
+  const std::uint8_t low = bus.readIncDec(cpu.regs.sp++);
+  const std::uint8_t high = bus.readIncDec(cpu.regs.sp++);
   return word(low, high);
 }
 
@@ -1139,47 +1139,47 @@ void Sm83<Bus>::executeInstruction(CpuState& cpu, Bus& bus) {
       break;
     case 0x2A: {
       const std::uint16_t hl = r.hl();
-      r.a = bus.read(hl);
+      r.a = bus.readIncDec(hl);
       r.setHl(static_cast<std::uint16_t>(hl + 1));
       break;
     }
     case 0x3A: {
       const std::uint16_t hl = r.hl();
-      r.a = bus.read(hl);
+      r.a = bus.readIncDec(hl);
       r.setHl(static_cast<std::uint16_t>(hl - 1));
       break;
     }
     case 0x03:
+      bus.incDec(r.bc());
       r.setBc(static_cast<std::uint16_t>(r.bc() + 1));
-      bus.idle();
       break;
     case 0x13:
+      bus.incDec(r.de());
       r.setDe(static_cast<std::uint16_t>(r.de() + 1));
-      bus.idle();
       break;
     case 0x23:
+      bus.incDec(r.hl());
       r.setHl(static_cast<std::uint16_t>(r.hl() + 1));
-      bus.idle();
       break;
     case 0x33:
+      bus.incDec(r.sp);
       ++r.sp;
-      bus.idle();
       break;
     case 0x0B:
+      bus.incDec(r.bc());
       r.setBc(static_cast<std::uint16_t>(r.bc() - 1));
-      bus.idle();
       break;
     case 0x1B:
+      bus.incDec(r.de());
       r.setDe(static_cast<std::uint16_t>(r.de() - 1));
-      bus.idle();
       break;
     case 0x2B:
+      bus.incDec(r.hl());
       r.setHl(static_cast<std::uint16_t>(r.hl() - 1));
-      bus.idle();
       break;
     case 0x3B:
+      bus.incDec(r.sp);
       --r.sp;
-      bus.idle();
       break;
     case 0x09:
       addHl(cpu, bus, r.bc());
@@ -1904,7 +1904,7 @@ void Sm83<Bus>::dispatchInterrupt(CpuState& cpu, Bus& bus) {
   cpu.ime = false;
   cpu.eiPending = false;
   bus.idle();
-  bus.idle();
+  bus.incDec(r.sp);
   bus.write(--r.sp, sm83::hi(r.pc));
   const std::uint8_t pending = bus.pendingInterrupts();
   bus.write(--r.sp, sm83::lo(r.pc));

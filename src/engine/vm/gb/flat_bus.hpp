@@ -36,6 +36,8 @@ class FlatBus {
     memory[address] = value;
   }
   void idle() { cycles.push_back({0, 0, Kind::Idle}); }
+  void incDec(std::uint16_t) { idle(); }
+  std::uint8_t readIncDec(std::uint16_t address) { return read(address); }
   std::uint8_t pendingInterrupts() const { return interruptFlags & interruptEnable & 0x1F; }
   void acknowledgeInterrupt(std::uint8_t bit) { interruptFlags &= static_cast<std::uint8_t>(~bit); }
   void stop() {}

@@ -301,12 +301,24 @@ std::uint8_t Machine::readMemory(std::uint16_t address) {
     return state_.cartridge.readRam(address);
   }
   if (address < 0xFE00) return state_.wram[(address - 0xC000) & 0x1FFF];
-  if (address < 0xFEA0) {
-    if (state_.dma.onBus) return 0xFF;
-    syncPpu();
-    return state_.ppu.readOam(address);
-  }
-  return 0x00;  // the unusable area 0xFEA0-0xFEFF
+  return readOamBus(address);
+}
+
+std::uint8_t Machine::readOamBus(std::uint16_t address) {
+  const bool oam = address < 0xFEA0;
+  if (state_.dma.onBus) return oam ? 0xFF : 0x00;
+  corruptOam(OamCorruption::Read);
+  if (!oam) return 0x00;  // the unusable area 0xFEA0-0xFEFF
+  return state_.ppu.readOam(address);
+}
+
+// Kept out of line, as writeOamBus is: inlined, these rare paths cost the
+// instructions that check for them, and the write path's common case, code
+// size and saved registers.
+[[gnu::noinline]] void Machine::corruptOam(OamCorruption kind) {
+  syncPpu();
+  // The colour model has no such fault, and while OAM DMA holds OAM the CPU does not reach it.
+  if (!colour_ && !state_.dma.onBus) state_.ppu.corruptOam(kind);
 }
 
 void Machine::writeMemory(std::uint16_t address, std::uint8_t value) {
@@ -348,11 +360,13 @@ void Machine::writeMemory(std::uint16_t address, std::uint8_t value) {
     state_.wram[(address - 0xE000) & 0x1FFF] = value;
     return;
   }
-  if (address < 0xFEA0) {
-    if (state_.dma.onBus) return;
-    syncPpu();
-    state_.ppu.writeOam(address, value);
-  }
+  writeOamBus(address, value);
+}
+
+[[gnu::noinline]] void Machine::writeOamBus(std::uint16_t address, std::uint8_t value) {
+  if (state_.dma.onBus) return;
+  corruptOam(OamCorruption::Write);
+  if (address < 0xFEA0) state_.ppu.writeOam(address, value);
 }
 
 std::uint8_t Machine::readIo(std::uint16_t address) {

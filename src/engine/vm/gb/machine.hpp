@@ -124,6 +124,23 @@ class Machine {
     tick();
   }
   void idle() { tick(); }
+  // An M-cycle in which the CPU's increment/decrement unit steps `value`
+  // (INC rr, DEC rr, the stack pointer of a push). An address on OAM's bus
+  // there corrupts OAM during the OAM scan on the DMG; checking for one is
+  // all the other M-cycles pay.
+  void incDec(std::uint16_t value) {
+    if ((value >> 8) == 0xFE) [[unlikely]]
+      corruptOam(OamCorruption::Write);
+    tick();
+  }
+  // A read in an M-cycle in which that unit also steps the address (LD A,(HL+),
+  // LD A,(HL-), POP).
+  std::uint8_t readIncDec(std::uint16_t address) {
+    // The increment's part of the corruption comes before the read's own.
+    if ((address >> 8) == 0xFE) [[unlikely]]
+      corruptOam(OamCorruption::IncDecBeforeRead);
+    return read(address);
+  }
   std::uint8_t pendingInterrupts() const {
     return state_.interruptFlags & state_.interruptEnable & 0x1F;
   }
@@ -145,6 +162,11 @@ class Machine {
   std::uint8_t readMemory(std::uint16_t address);
   void writeMemory(std::uint16_t address, std::uint8_t value);
   std::uint8_t readIo(std::uint16_t address);
+  // Accesses to 0xFE00-0xFEFF: OAM, then the unusable area.
+  std::uint8_t readOamBus(std::uint16_t address);
+  void writeOamBus(std::uint16_t address, std::uint8_t value);
+  // Brings the video unit up to now and applies the DMG's OAM corruption.
+  void corruptOam(OamCorruption kind);
   void writeIo(std::uint16_t address, std::uint8_t value);
   std::uint8_t callRead(std::uint16_t address, std::uint8_t value);
   bool callWrite(std::uint16_t address, std::uint8_t value);

@@ -10,6 +10,10 @@ namespace travune::vm::gb {
 namespace {
 
 constexpr std::uint32_t kOamScanCycles = 80;
+// The first line after the LCD is switched on starts this much later than a
+// line of a running frame would: its pixel transfer and its end come one
+// M-cycle later, counted from the write.
+constexpr std::uint32_t kSwitchOnDelay = 4;
 constexpr std::uint8_t kFirstVblankLine = 144;
 constexpr std::uint8_t kLastLine = 153;
 // On the last line LY reads 153 only briefly before it already reads 0.
@@ -73,6 +77,11 @@ void Ppu::writeOam(std::uint16_t address, std::uint8_t value) {
 
 void Ppu::dmaWriteOam(std::uint8_t index, std::uint8_t value) {
   if (index < oam_.size()) oam_[index] = value;
+}
+
+void Ppu::corruptOam(OamCorruption kind) {
+  if (!lcdOn() || mode_ != 2) return;
+  corruptOamRow(oam_, static_cast<int>(lineCycle_ / 4), kind);
 }
 
 bool Ppu::dmaBlocksOam() const {
@@ -185,23 +194,29 @@ std::uint32_t Ppu::cyclesUntilNextEvent() const {
   return nextBoundary() - lineCycle_;
 }
 
+std::uint32_t Ppu::lineDelay() const {
+  return startupLine_ ? kSwitchOnDelay : 0;
+}
+
 std::uint32_t Ppu::nextBoundary() const {
+  const std::uint32_t transferStart = kOamScanCycles + lineDelay();
   if (line_ < kFirstVblankLine) {
-    if (lineCycle_ < kOamScanCycles) return kOamScanCycles;
-    if (lineCycle_ < kOamScanCycles + transferCycles_) return kOamScanCycles + transferCycles_;
+    if (lineCycle_ < transferStart) return transferStart;
+    if (lineCycle_ < transferStart + transferCycles_) return transferStart + transferCycles_;
   } else if (line_ == kLastLine && lineCycle_ < kLastLineLyCycles) {
     return kLastLineLyCycles;
   }
-  return kCyclesPerLine;
+  return kCyclesPerLine + lineDelay();
 }
 
 std::uint8_t Ppu::reachBoundary() {
-  if (lineCycle_ == kCyclesPerLine) {
+  if (lineCycle_ == kCyclesPerLine + lineDelay()) {
     lineCycle_ = 0;
+    startupLine_ = false;
     line_ = static_cast<std::uint8_t>((line_ + 1) % kLinesPerFrame);
     return startLine();
   }
-  if (line_ < kFirstVblankLine && lineCycle_ == kOamScanCycles) {
+  if (line_ < kFirstVblankLine && lineCycle_ == kOamScanCycles + lineDelay()) {
     startPixelTransfer();
   } else if (line_ < kFirstVblankLine) {
     mode_ = 0;
@@ -296,12 +311,14 @@ void Ppu::switchLcd(bool on) {
   lineCycle_ = 0;
   mode_ = 0;
   offCycles_ = 0;
+  startupLine_ = on;
   if (!on) {
     statLine_ = false;
     return;
   }
-  // The first line after switching on starts without an OAM scan, and the
-  // first frame is not shown.
+  // The first line after switching on starts late and without an OAM scan
+  // (STAT reads mode 0 until its pixel transfer), and the first frame is not
+  // shown.
   windowLine_ = 0;
   windowTriggered_ = false;
   blankFrame_ = true;
@@ -380,6 +397,7 @@ void Ppu::save(StateWriter& out) const {
   out.value(static_cast<std::uint8_t>(blankFrame_));
   out.value(offCycles_);
   out.value(pendingInterrupts_);
+  out.value(static_cast<std::uint8_t>(startupLine_));
 }
 
 void Ppu::load(StateReader& in) {
@@ -399,11 +417,13 @@ void Ppu::load(StateReader& in) {
   const auto blankFrame = in.value<std::uint8_t>();
   next.offCycles_ = in.value<std::uint32_t>();
   next.pendingInterrupts_ = in.value<std::uint8_t>();
-  if (windowTriggered > 1 || blankFrame > 1) {
+  const auto startupLine = in.value<std::uint8_t>();
+  if (windowTriggered > 1 || blankFrame > 1 || startupLine > 1) {
     throw std::invalid_argument("loadState: a video flag holds a value other than 0 or 1.");
   }
   next.windowTriggered_ = windowTriggered != 0;
   next.blankFrame_ = blankFrame != 0;
+  next.startupLine_ = startupLine != 0;
   if ((next.statEnables_ & ~kStatWritable) != 0 || (next.pendingInterrupts_ & ~0x03) != 0) {
     throw std::invalid_argument("loadState: the video registers hold bits that cannot be set.");
   }
@@ -420,11 +440,15 @@ bool Ppu::validTiming() const {
       windowLine_ > kHeight || offCycles_ >= kCyclesPerFrame) {
     return false;
   }
-  if (!lcdOn()) return line_ == 0 && lineCycle_ == 0 && mode_ == 0;
-  if (offCycles_ != 0 || line_ > kLastLine || lineCycle_ >= kCyclesPerLine) return false;
+  if (!lcdOn()) return line_ == 0 && lineCycle_ == 0 && mode_ == 0 && !startupLine_;
+  if (offCycles_ != 0 || line_ > kLastLine || lineCycle_ >= kCyclesPerLine + lineDelay()) {
+    return false;
+  }
+  if (startupLine_ && line_ != 0) return false;
   if (line_ >= kFirstVblankLine) return mode_ == 1;
-  if (lineCycle_ < kOamScanCycles) return mode_ == 2 || (mode_ == 0 && line_ == 0);
-  if (lineCycle_ < kOamScanCycles + transferCycles_) return mode_ == 3;
+  const std::uint32_t transferStart = kOamScanCycles + lineDelay();
+  if (lineCycle_ < transferStart) return mode_ == (startupLine_ ? 0 : 2);
+  if (lineCycle_ < transferStart + transferCycles_) return mode_ == 3;
   return mode_ == 0;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 
+#include "engine/vm/gb/oam_corruption.hpp"
 #include "engine/vm/gb/state_io.hpp"
 
 namespace travune::vm::gb {
@@ -41,6 +42,9 @@ class Ppu {
   std::uint8_t readOam(std::uint16_t address) const;
   void writeOam(std::uint16_t address, std::uint8_t value);
   void dmaWriteOam(std::uint8_t index, std::uint8_t value);  // OAM DMA; the bus owns its timing
+  // The DMG's OAM corruption, on the row the OAM scan reads in the M-cycle
+  // starting now; nothing outside the scan.
+  void corruptOam(OamCorruption kind);
   bool dmaBlocksOam() const;  // always false: the bus knows when a DMA runs
 
   std::uint8_t readRegister(std::uint16_t address) const;  // 0xFF40-0xFF45, 0xFF47-0xFF4B
@@ -73,6 +77,7 @@ class Ppu {
   bool coincidence() const { return ly() == lyc_; }
   bool validTiming() const;
   bool canRender() const { return renderingEnabled_ && pixels_ != nullptr; }
+  std::uint32_t lineDelay() const;
   std::uint32_t nextBoundary() const;
   std::uint8_t reachBoundary();
   std::uint8_t startLine();
@@ -109,6 +114,7 @@ class Ppu {
   bool windowTriggered_ = false;        // WY matched LY during this frame
   std::uint8_t windowLine_ = 0;         // the window's own line counter
   bool blankFrame_ = false;             // the first frame after switching the LCD on shows nothing
+  bool startupLine_ = false;            // the first line after switching on: late, no OAM scan
   std::uint32_t offCycles_ = 0;         // cycles since the last blank frame while the LCD is off
   std::uint8_t pendingInterrupts_ = 0;
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "engine/vm/gb/core.hpp"
@@ -135,6 +138,92 @@ TEST(ApuCoreTest, PowerOffClearsTheRegistersTheCpuReads) {
   EXPECT_EQ(io.data[0x12], 0x00);
   EXPECT_EQ(io.data[0x11], 0x3F);
   EXPECT_EQ(io.data[0x26], 0x70);
+}
+
+// A cartridge whose program fills wave RAM with 0x00, 0x11, ..., 0xFF,
+// triggers the wave channel at frequency 0x700 | `frequencyLow`, retriggers it
+// after `nops` NOPs, stops it and copies wave RAM to 0xC000, ending at `kDone`.
+std::vector<std::uint8_t> waveRetrigger(std::uint8_t frequencyLow, int nops) {
+  std::vector<std::uint8_t> rom(0x8000, 0x00);
+  const std::uint8_t entry[] = {0x00, 0xC3, 0x50, 0x01};
+  std::copy(std::begin(entry), std::end(entry), rom.begin() + 0x100);
+  std::vector<std::uint8_t> code = {0xAF, 0xE0, 0x26, 0x3E, 0x80, 0xE0, 0x26};  // power cycle
+  for (std::uint8_t i = 0; i < 16; ++i) {
+    code.insert(code.end(), {0x3E, static_cast<std::uint8_t>(i * 0x11), 0xE0,
+                             static_cast<std::uint8_t>(0x30 + i)});  // ld a, v; ldh (wave + i), a
+  }
+  code.insert(code.end(), {
+                              0x3E, 0x80, 0xE0, 0x1A,          // NR30: DAC on
+                              0x3E, frequencyLow, 0xE0, 0x1D,  // NR33
+                              0x3E, 0x87, 0xE0, 0x1E,          // NR34: trigger
+                          });
+  code.insert(code.end(), static_cast<std::size_t>(nops), 0x00);
+  const auto emit = [&code](std::initializer_list<std::uint8_t> bytes) {
+    code.insert(code.end(), bytes);
+  };
+  emit({0xE0, 0x1E});                      // NR34: trigger again
+  emit({0xAF});                            // xor a
+  emit({0xE0, 0x1A});                      // NR30: DAC off, the channel stops
+  emit({0x21, 0x30, 0xFF});                // ld hl, 0xFF30
+  emit({0x11, 0x00, 0xC0});                // ld de, 0xC000
+  emit({0x06, 0x10});                      // ld b, 16
+  emit({0x2A});                            // copy: ld a, (hl+)
+  emit({0x12});                            // ld (de), a
+  emit({0x13});                            // inc de
+  emit({0x05});                            // dec b
+  emit({0x20, 0xFA});                      // jr nz, copy
+  emit({0xC3, kDone & 0xFF, kDone >> 8});  // jp kDone
+  std::copy(code.begin(), code.end(), rom.begin() + 0x150);
+  rom[kDone] = 0x18;  // jr $
+  rom[kDone + 1] = 0xFE;
+  return rom;
+}
+
+// Which wave RAM byte the channel is fetching when a retrigger lands `nops`
+// NOPs after the trigger, if any. The trigger's write and the retrigger's are
+// 4 * nops + 12 cycles apart (the NOPs, then the second LDH's opcode and
+// operand fetches). After a trigger the channel fetches its first byte one
+// period and 6 cycles later, then once a period; fetch k reads nibble k + 1.
+// The retrigger lands on a fetch that completes within the 2 cycles (one tick
+// of the channel's 2 MHz clock) after its write.
+std::optional<int> fetchedByte(std::uint32_t period, int nops) {
+  const std::uint32_t retrigger = 4 * static_cast<std::uint32_t>(nops) + 12;
+  for (std::uint32_t k = 0;; ++k) {
+    const std::uint32_t fetch = 6 + period * (k + 1);
+    if (fetch > retrigger + 2) return std::nullopt;
+    if (fetch > retrigger) return static_cast<int>(((k + 1) & 31) >> 1);
+  }
+}
+
+TEST(ApuCoreTest, RetriggeringTheWaveChannelCorruptsWaveRamOnlyOnAFetch) {
+  for (const std::uint8_t frequencyLow : {0xFE, 0xFD}) {  // periods of 4 and 6 cycles
+    const std::uint32_t period = 2 * (2048u - (0x700u | frequencyLow));
+    int corrupted = 0;
+    for (int nops = 0; nops < 26; ++nops) {
+      SCOPED_TRACE(testing::Message() << "period " << period << ", " << nops << " NOPs");
+      Core core;
+      core.loadRom(waveRetrigger(frequencyLow, nops));
+      while (core.registers().pc != kDone && core.cycles() < 100'000) core.step();
+      ASSERT_EQ(core.registers().pc, kDone);
+
+      std::array<std::uint8_t, 16> expected;
+      for (int i = 0; i < 16; ++i) expected[i] = static_cast<std::uint8_t>(i * 0x11);
+      // The byte being fetched goes over byte 0; a byte past the first four
+      // takes its aligned block of four over bytes 0-3.
+      if (const auto byte = fetchedByte(period, nops)) {
+        ++corrupted;
+        if (*byte < 4) {
+          expected[0] = expected[*byte];
+        } else {
+          for (int i = 0; i < 4; ++i) expected[i] = expected[(*byte & ~3) + i];
+        }
+      }
+      const DirectAccess wram = core.directAccess(MemoryRegion::Wram);
+      for (int i = 0; i < 16; ++i) EXPECT_EQ(wram.data[i], expected[i]) << "byte " << i;
+    }
+    // The period-4 channel fetches in every M-cycle, the period-6 one in every third.
+    EXPECT_EQ(corrupted, period == 4 ? 26 : 9);
+  }
 }
 
 }  // namespace

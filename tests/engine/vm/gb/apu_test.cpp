@@ -466,17 +466,43 @@ TEST(ApuTest, WaveRamIsReachableDuringPlaybackOnlyWhileTheChannelReadsIt) {
   EXPECT_EQ(apu.read(0xFF31), 0x99);
 }
 
-TEST(ApuTest, RetriggeringTheWaveChannelWhileItReadsCorruptsTheFirstBytes) {
-  Apu apu = poweredUnit();
-  for (int i = 0; i < 16; ++i) apu.write(static_cast<std::uint16_t>(0xFF30 + i), 0x10 * i + i);
-  apu.write(NR30, 0x80);
-  apu.write(NR33, 0x00);
-  apu.write(NR34, 0x87);
-  apu.advance(512 + 6 + 10 * 512);  // just read nibble 11, in byte 5
-  apu.write(NR34, 0x87);
-  apu.write(NR30, 0x00);
-  const std::uint8_t expected[] = {0x44, 0x55, 0x66, 0x77, 0x44, 0x55};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(apu.read(0xFF30 + i), expected[i]) << i;
+TEST(ApuTest, RetriggeringTheWaveChannelAsItFetchesCorruptsTheFirstBytes) {
+  // f = 0x700: a fetch every 512 cycles, the first 512 + 6 cycles after the
+  // trigger; fetch k reads nibble k + 1, which lies in byte (k + 1) / 2. A
+  // retrigger corrupts when a fetch completes within the two cycles after it.
+  constexpr std::uint32_t kFetch3 = 512 + 6 + 2 * 512;    // nibble 3, byte 1
+  constexpr std::uint32_t kFetch11 = 512 + 6 + 10 * 512;  // nibble 11, byte 5
+  using Bytes = std::array<std::uint8_t, 6>;
+  constexpr Bytes kClean = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+  struct Case {
+    const char* name;
+    std::uint32_t delay;  // from the trigger to the retrigger
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"byte 5 two cycles away: block 4-7 over 0-3",
+       kFetch11 - 2,
+       {0x44, 0x55, 0x66, 0x77, 0x44, 0x55}},
+      {"byte 5 one cycle away", kFetch11 - 1, {0x44, 0x55, 0x66, 0x77, 0x44, 0x55}},
+      {"byte 1 two cycles away: byte 1 over byte 0",
+       kFetch3 - 2,
+       {0x11, 0x11, 0x22, 0x33, 0x44, 0x55}},
+      {"fetch three cycles away", kFetch11 - 3, kClean},
+      {"fetch just made", kFetch11, kClean},
+      {"between fetches", kFetch11 - 200, kClean},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Apu apu = poweredUnit();
+    for (int i = 0; i < 16; ++i) apu.write(static_cast<std::uint16_t>(0xFF30 + i), 0x10 * i + i);
+    apu.write(NR30, 0x80);
+    apu.write(NR33, 0x00);
+    apu.write(NR34, 0x87);
+    apu.advance(c.delay);
+    apu.write(NR34, 0x87);
+    apu.write(NR30, 0x00);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(apu.read(0xFF30 + i), c.expected[i]) << i;
+  }
 }
 
 // Digital outputs of the noise channel after each of `steps` shift-register clocks.

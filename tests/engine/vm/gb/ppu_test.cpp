@@ -596,7 +596,7 @@ TEST(PpuLcd, OffHoldsLyAtZeroWithModeZeroAndNoInterrupts) {
   EXPECT_EQ(ppu.readOam(0xFE00), 9);
 }
 
-TEST(PpuLcd, SwitchingOnStartsLineZeroWithoutAnOamScanAndShowsABlankFirstFrame) {
+TEST(PpuLcd, SwitchingOnStartsLineZeroLateWithoutAnOamScanAndShowsABlankFirstFrame) {
   Screen s;
   setTile(s.ppu, 0, kSolid3);
   s.ppu.writeRegister(kBgp, 0xE4);
@@ -608,15 +608,28 @@ TEST(PpuLcd, SwitchingOnStartsLineZeroWithoutAnOamScanAndShowsABlankFirstFrame) 
   EXPECT_EQ(modeOf(s.ppu), 0);
   s.ppu.writeOam(0xFE00, 5);
   EXPECT_EQ(s.ppu.readOam(0xFE00), 5);  // no OAM scan on this line
-  s.ppu.advance(80);
-  EXPECT_EQ(modeOf(s.ppu), 3);
-  s.ppu.advance(172);
+  // The line runs one M-cycle later than a line of a running frame.
+  s.ppu.advance(83);
   EXPECT_EQ(modeOf(s.ppu), 0);
-  s.ppu.advance(kLine - 252);
+  EXPECT_EQ(s.ppu.readOam(0xFE00), 5);
+  s.ppu.advance(1);
+  EXPECT_EQ(modeOf(s.ppu), 3);
+  s.ppu.advance(171);
+  EXPECT_EQ(modeOf(s.ppu), 3);
+  s.ppu.advance(1);
+  EXPECT_EQ(modeOf(s.ppu), 0);
+  s.ppu.advance(kLine + 4 - 256 - 1);
+  EXPECT_EQ(s.ppu.readRegister(kLy), 0);
+  EXPECT_EQ(modeOf(s.ppu), 0);
+  s.ppu.advance(1);
   EXPECT_EQ(s.ppu.readRegister(kLy), 1);
   EXPECT_EQ(modeOf(s.ppu), 2);
+  // The next lines keep their length.
+  s.ppu.advance(kLine);
+  EXPECT_EQ(s.ppu.readRegister(kLy), 2);
+  EXPECT_EQ(modeOf(s.ppu), 2);
 
-  s.ppu.advance(kFrame - kLine);
+  s.ppu.advance(kFrame - 2 * kLine - 4);
   ASSERT_EQ(s.frames, std::vector<int>{1});
   EXPECT_EQ(s.shade(0, 0), 0);  // blank, although the background is black
   s.ppu.advance(kFrame);
@@ -723,6 +736,24 @@ TEST(PpuState, SaveAndLoadResumeTheSameFrames) {
   }
 }
 
+TEST(PpuState, AStateSavedOnTheFirstLineAfterSwitchingOnKeepsItLate) {
+  Ppu original = atFrameStart();
+  original.writeRegister(kLcdc, 0x11);
+  original.writeRegister(kLcdc, 0x91);
+  original.advance(200);
+  StateWriter writer;
+  original.save(writer);
+
+  Ppu restored = atFrameStart();
+  StateReader reader(writer.data());
+  restored.load(reader);
+  restored.advance(kLine + 4 - 200 - 1);
+  EXPECT_EQ(restored.readRegister(kLy), 0);
+  restored.advance(1);
+  EXPECT_EQ(restored.readRegister(kLy), 1);
+  EXPECT_EQ(modeOf(restored), 2);
+}
+
 TEST(PpuState, StateHasOneSizeAndBadStatesChangeNothing) {
   Ppu fresh;
   Ppu busy;
@@ -745,6 +776,8 @@ TEST(PpuState, StateHasOneSizeAndBadStatesChangeNothing) {
       {"cycle past the line", line + 2, 0x02},  // lineCycle 456 + ...
       {"mode against the cycle", line + 5, 3},
       {"STAT bits that cannot be set", registers + 1, 0x81},
+      {"switch-on line flag past line 0", b.data().size() - 1, 1},
+      {"switch-on line flag not 0 or 1", b.data().size() - 1, 2},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes = b.data();
