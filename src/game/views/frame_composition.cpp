@@ -11,6 +11,7 @@
 #include "game/views/frame_primitives.hpp"
 #include "game/views/hosted_screen_scene.hpp"
 #include "game/views/palette_scene.hpp"
+#include "game/views/rotation_editor_scene.hpp"
 
 namespace vastrel::render {
 namespace {
@@ -115,6 +116,12 @@ std::vector<travune::Layer> controlsSceneOf(FrameSources const& sources, std::ui
                                    ctx.controlsQuestion, ctx.controlsAnswer};
   return buildControlsScene(screen, sources.controls, sources.padFamily, ctx.cursorBlink != 0,
                             sources.textures, paletteId);
+}
+
+std::vector<travune::Layer> rotationEditorSceneOf(FrameSources const& sources, std::uint8_t) {
+  systems::GameContext const& ctx = sources.context;
+  return buildRotationEditorScene(ctx.rotationEditor, sources.settings, sources.rotations,
+                                  &sources.palettes, ctx.cursorBlink != 0, sources.textures);
 }
 
 namespace {

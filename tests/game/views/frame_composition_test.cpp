@@ -159,6 +159,8 @@ std::string defaultSceneName(int state) {
       return "palette";
     case 0x5B:
       return "controls";
+    case 0x5E:
+      return "rotation-editor";
     default:
       return {};
   }
