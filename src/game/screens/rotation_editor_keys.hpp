@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+#include "game/game_context.hpp"
+#include "game/palette_records.hpp"
+#include "game/rotation_records.hpp"
+#include "game/settings_wiring.hpp"
+
+namespace vastrel::systems {
+
+// What the rotation editor reaches outside the game through: the settings
+// wiring (for switching the rotation off when its last slot is cleared),
+// the live custom rotations with their save callback, and the custom
+// palettes that picking steps through. Each pointer may be null and a
+// callback that is not set is skipped.
+struct RotationEditorWirings {
+  SettingsWiring settings;
+  CustomRotations* rotations = nullptr;
+  std::function<void(CustomRotations const&)> saveRotations;
+  CustomPalettes const* palettes = nullptr;
+};
+
+// One frame of the rotation editor (state 0x5E): Select previews the level
+// under the cursor; otherwise name entry, an open question, palette picking
+// or the main rows take the keys, in that order. Every change to the
+// rotations is saved at once; back on the main rows returns to the rotation
+// screen.
+void handleRotationEditor(GameContext& ctx, RotationEditorWirings const& wirings);
+
+}  // namespace vastrel::systems
