@@ -356,9 +356,10 @@ TEST_F(ComposedOverlays, PlayAndMenuFramesPassTheFrameChecksInEveryState) {
         }
       }
       // The ghost in play, the achievements screen's cursor box, the palette
-      // screen's swatch.
+      // screen's swatch, the rotation editor's level colours.
       const bool regionsExpected = state == states::kPlay || state == states::kAchievementsScreen ||
-                                   state == states::kPaletteSettings;
+                                   state == states::kPaletteSettings ||
+                                   state == states::kRotationEditor;
       EXPECT_EQ(names.empty(), !regionsExpected) << "state " << state;
     }
   }
