@@ -180,6 +180,7 @@ Renderer::~Renderer() {
   bilinearSampler_.reset();
   nearestSampler_.reset();
   effects_->releaseEmissionScratch();
+  effects_->emission.release();
   idleEmissionAtlas_.reset();
   idleEmissionRects_.reset();
   layerScratch_.reset();

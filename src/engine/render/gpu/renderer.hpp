@@ -72,6 +72,7 @@ struct RenderStats {
   std::uint32_t spriteDrawCalls = 0;
   std::uint32_t spriteInstancesDrawn = 0;
   std::uint32_t targetCreations = 0;  // times the four targets were made, since construction
+  std::uint32_t emissionFields = 0;   // sprite light fields, in the last compiled frame
 };
 
 // The engine's GPU renderer on SDL 3's GPU API: it owns every GPU object used
