@@ -31,10 +31,13 @@ constexpr int kColourTolerance = 1;
 constexpr int kLightTolerance = 2;
 
 // The sheet's cells: a pattern of 60 opaque colours, solid white, solid
-// white at alpha 128, and a cell whose left half is transparent (index 0).
-enum Tile : std::uint16_t { kPattern, kWhite, kHalfWhite, kHalfCell };
+// white at alpha 128, a cell whose left half is transparent (index 0) and
+// solid grey.
+enum Tile : std::uint16_t { kPattern, kWhite, kHalfWhite, kHalfCell, kGrey };
 constexpr std::uint8_t kWhiteIndex = 61;
 constexpr std::uint8_t kHalfWhiteIndex = 62;
+constexpr std::uint8_t kGreyIndex = 63;
+constexpr std::uint8_t kGreyLevel = 100;
 
 std::uint8_t cellIndex(std::uint16_t tile, std::int32_t x, std::int32_t y) {
   switch (tile) {
@@ -44,6 +47,8 @@ std::uint8_t cellIndex(std::uint16_t tile, std::int32_t x, std::int32_t y) {
       return kWhiteIndex;
     case kHalfWhite:
       return kHalfWhiteIndex;
+    case kGrey:
+      return kGreyIndex;
     default:
       return x < 4 ? 0 : kWhiteIndex;
   }
@@ -53,6 +58,7 @@ Rgba8 paletteEntry(std::int32_t index) {
   if (index == 0) return {0, 0, 0, 0};
   if (index == kWhiteIndex) return {255, 255, 255, 255};
   if (index == kHalfWhiteIndex) return {255, 255, 255, 128};
+  if (index == kGreyIndex) return {kGreyLevel, kGreyLevel, kGreyLevel, 255};
   return {static_cast<std::uint8_t>(index * 4), static_cast<std::uint8_t>(250 - index * 3),
           static_cast<std::uint8_t>((index * 37) % 256), 255};
 }
@@ -120,14 +126,14 @@ class SpritePassTest : public test::SharedRendererTest {
     logical_ = {kW, kH};
     SharedRendererTest::SetUpTestSuite();
     if (!renderer_) return;
-    std::vector<std::uint8_t> indices(32 * 8);
+    std::vector<std::uint8_t> indices(40 * 8);
     for (std::int32_t y = 0; y < 8; ++y) {
-      for (std::int32_t x = 0; x < 32; ++x) {
-        indices[static_cast<std::size_t>(y * 32 + x)] =
+      for (std::int32_t x = 0; x < 40; ++x) {
+        indices[static_cast<std::size_t>(y * 40 + x)] =
             cellIndex(static_cast<std::uint16_t>(x / 8), x % 8, y);
       }
     }
-    renderer_->uploadAtlas(indices.data(), 32, 8, {8, 8}, 1, {}, 0, 1, 0);
+    renderer_->uploadAtlas(indices.data(), 40, 8, {8, 8}, 1, {}, 0, 1, 0);
     std::vector<Rgba8> colours;
     for (std::int32_t i = 0; i < 64; ++i) colours.push_back(paletteEntry(i));
     palette_ = renderer_->uploadPalette(colours.data(), colours.size());
@@ -388,6 +394,74 @@ TEST_F(SpritePassTest, ALensBloomAddsTheLightOfTheSceneBeneathIt) {
         },
         kLightTolerance);
   }
+}
+
+TEST_F(SpritePassTest, ABloomConfinedToARegionLightsTheSpriteInsideIt) {
+  // Grey at 100 sends out its colour times its brightness; the light,
+  // blurred with the kernel of radius 2 (the reach of radius 1), is added
+  // inside the region, the sprite's upper half.
+  Effect bloom = effectOf(EffectKind::Bloom);
+  bloom.radius = 1.0f;
+  bloom.intensity = 255;
+  Region upper;
+  upper.name = "upper";
+  upper.shape.points = {{0.0f, 0.0f}, {8.0f, 0.0f}, {8.0f, 4.0f}, {0.0f, 4.0f}};
+  upper.effects = {bloom};
+  upper.amount = 1.0f;
+  Sprite s = sprite("lamp", kGrey, 12, 8);
+  s.regions = {upper};
+  const std::vector<Sprite> sprites{s};
+  const std::vector<double> weights = blurWeights(2.0f);
+  const double grey = kGreyLevel / 255.0;
+  const auto onSprite = [](std::int32_t x, std::int32_t y) {
+    return x >= 12 && x < 20 && y >= 8 && y < 16;
+  };
+  for (const std::int32_t scale : {1, 3}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    const test::TargetPixels pixels = draw(frameOf(sprites), scale);
+    EXPECT_EQ(renderer_->stats().emissionFields, 1u);
+    expectPixels(
+        pixels, scale,
+        [&](std::int32_t x, std::int32_t y) {
+          if (!onSprite(x, y)) return kBlack;
+          if (y >= 12) return Rgba{kGreyLevel, kGreyLevel, kGreyLevel, 255};
+          const double light = blurred(
+              weights,
+              [&](std::int32_t u, std::int32_t v) { return onSprite(u, v) ? grey * grey : 0.0; }, x,
+              y);
+          return test::toRgba({grey + light, grey + light, grey + light, 1.0});
+        },
+        kLightTolerance);
+  }
+}
+
+TEST_F(SpritePassTest, OverlappingHalosAddTheirLightOneAfterTheOther) {
+  // Glows of radius 2 and 3 make two fields whose halos overlap between the
+  // sprites; the second halo reads the picture the first one left.
+  const Rgba8 red{255, 0, 0, 255};
+  const Rgba8 blue{0, 0, 255, 255};
+  const std::vector<Sprite> sprites{sprite("a", kWhite, 4, 8, {glow(2.0f, red)}),
+                                    sprite("b", kWhite, 14, 8, {glow(3.0f, blue)})};
+  const std::vector<double> near = blurWeights(3.0f);
+  const std::vector<double> far = blurWeights(4.0f);
+  const auto onA = [](std::int32_t x, std::int32_t y) {
+    return x >= 4 && x < 12 && y >= 8 && y < 16 ? 1.0 : 0.0;
+  };
+  const auto onB = [](std::int32_t x, std::int32_t y) {
+    return x >= 14 && x < 22 && y >= 8 && y < 16 ? 1.0 : 0.0;
+  };
+  const test::TargetPixels pixels = draw(frameOf(sprites), 1);
+  EXPECT_EQ(renderer_->stats().emissionFields, 2u);
+  expectPixels(
+      pixels, 1,
+      [&](std::int32_t x, std::int32_t y) -> std::optional<Rgba> {
+        if (onA(x, y) != 0.0 || onB(x, y) != 0.0) return std::nullopt;
+        return test::toRgba({blurred(near, onA, x, y), 0.0, blurred(far, onB, x, y), 1.0});
+      },
+      kLightTolerance);
+  // Between the sprites both lights arrive.
+  EXPECT_GT(pixels.at(12, 11)[0], 0);
+  EXPECT_GT(pixels.at(12, 11)[2], 0);
 }
 
 TEST_F(SpritePassTest, ALayerWithoutASheetPassAddsNoLight) {
