@@ -8,6 +8,8 @@
 // ghost frame's times are printed as ratios to those baselines, which mean
 // the same on any machine (goals: a changed frame within 1.5 times the
 // texture baseline, an unchanged one within 1.1 times the clear-and-present).
+// A frame whose 40 sprites each carry a Glow is timed beside the plain one,
+// off-screen, and its time printed as a ratio to it.
 // Run under Xvfb; the numbers are those of whatever Vulkan driver SDL finds,
 // the software one in the project's scripts.
 
@@ -102,7 +104,7 @@ struct Scene {
   // With a window the renderer presents into it; without one it draws
   // off-screen at scale 4 and each turn waits for the GPU to finish, which
   // measures compiling and drawing without the window system's share.
-  bool open(benchmark::State& state, bool withWindow, bool withGhosts) {
+  bool open(benchmark::State& state, bool withWindow, bool withGhosts, bool withGlow = false) {
     device = Display::get().device(state);
     if (device == nullptr) return false;
     renderer = std::make_unique<Renderer>(device, withWindow ? Display::get().window() : nullptr,
@@ -126,6 +128,14 @@ struct Scene {
       sprite.height = 8;
       sprite.tile = static_cast<std::uint16_t>(i);
       sprite.palette = palette;
+      if (withGlow) {
+        travune::Effect glow;
+        glow.kind = travune::EffectKind::Glow;
+        glow.radius = 3.0f;
+        glow.color = {255, 200, 80, 255};
+        glow.intensity = 255;
+        sprite.effects.push_back(glow);
+      }
       sprites.push_back(sprite);
     }
     travune::Layer board;
@@ -173,9 +183,9 @@ struct Scene {
 // Compiling and drawing a frame that changed at scale 4 off-screen, waiting
 // for the GPU each turn: the renderer's own cost without the window system's
 // share.
-void compileAndDraw(benchmark::State& state, bool withGhosts) {
+void compileAndDraw(benchmark::State& state, bool withGhosts, bool withGlow = false) {
   Scene scene;
-  if (!scene.open(state, false, withGhosts)) return;
+  if (!scene.open(state, false, withGhosts, withGlow)) return;
   int turn = 0;
   for (auto _ : state) {
     scene.change(turn++);
@@ -193,6 +203,10 @@ void BM_CompileAndDrawChangedFrame(benchmark::State& state) {
 }
 void BM_CompileAndDrawChangedGhostFrame(benchmark::State& state) {
   compileAndDraw(state, true);
+}
+// Every sprite lights its surroundings: emission sheets, blurs and halos.
+void BM_CompileAndDrawChangedGlowFrame(benchmark::State& state) {
+  compileAndDraw(state, false, true);
 }
 
 // Whole turns in the window: a changed frame is compiled, drawn and
@@ -343,6 +357,7 @@ void BM_BaselineTextureUploadAndDraw(benchmark::State& state) {
 
 RENDERER_BENCHMARK(BM_CompileAndDrawChangedFrame);
 RENDERER_BENCHMARK(BM_CompileAndDrawChangedGhostFrame);
+RENDERER_BENCHMARK(BM_CompileAndDrawChangedGlowFrame);
 RENDERER_BENCHMARK(BM_PresentChangedFrame);
 RENDERER_BENCHMARK(BM_PresentUnchangedFrame);
 RENDERER_BENCHMARK(BM_BaselineClearAndPresent);
@@ -377,6 +392,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ratio("BM_PresentUnchangedGhostFrame", "BM_BaselineClearAndPresent", 1.1);
     ratio("BM_PresentChangedGhostFrame", "BM_BaselineClearAndPresent", 0.0);
     ratio("BM_PresentUnchangedGhostFrame", "BM_BaselineTextureUploadAndDraw", 0.0);
+    ratio("BM_CompileAndDrawChangedGlowFrame", "BM_CompileAndDrawChangedFrame", 0.0);
   }
 
  private:
