@@ -335,6 +335,51 @@ TEST_F(SpritePassTest, AGlowLightsThePixelsAroundItsSpriteByTheKernelTinted) {
   }
 }
 
+TEST_F(SpritePassTest, AGlowOfRadiusEightBlursAtAQuarterOfTheSize) {
+  // Radius 8 reaches 12: the field is the sprite's bounds grown by 12, one
+  // margin of 14 into the sheet's first slot. The sheet is shrunk to a
+  // quarter (each texel the mean of 4 x 4), blurred there with taps 4 texels
+  // apart, and enlarged back bilinearly.
+  const std::vector<Sprite> sprites{
+      sprite("glow", kWhite, 12, 8, {glow(8.0f, {255, 255, 255, 255})})};
+  const PixelRect bounds = instancePixelBounds(
+      buildSpriteInstance(sprites[0], kW, kH, kIdentityMat3, 12.0f, 8.0f, 0.0f, 0.0f, 0), kW, kH);
+  const std::int32_t shiftX = 14 - (bounds.x - 12);
+  const std::int32_t shiftY = 14 - (bounds.y - 12);
+  const auto covered = [](std::int32_t x, std::int32_t y) {
+    return x >= 12 && x < 20 && y >= 8 && y < 16 ? 1.0 : 0.0;
+  };
+  const auto quarter = [&](std::int32_t qx, std::int32_t qy) {
+    double sum = 0.0;
+    for (std::int32_t j = 0; j < 4; ++j) {
+      for (std::int32_t i = 0; i < 4; ++i) sum += covered(4 * qx + i - shiftX, 4 * qy + j - shiftY);
+    }
+    return sum / 16.0;
+  };
+  const std::vector<double> weights = blurWeights(12.0f);
+  const auto enlarged = [&](std::int32_t sx, std::int32_t sy) {
+    const double u = (sx + 0.5) / 4.0 - 0.5;
+    const double v = (sy + 0.5) / 4.0 - 0.5;
+    const auto qx = static_cast<std::int32_t>(std::floor(u));
+    const auto qy = static_cast<std::int32_t>(std::floor(v));
+    const double fu = u - qx;
+    const double fv = v - qy;
+    const auto at = [&](std::int32_t x, std::int32_t y) { return blurred(weights, quarter, x, y); };
+    return (at(qx, qy) * (1 - fu) + at(qx + 1, qy) * fu) * (1 - fv) +
+           (at(qx, qy + 1) * (1 - fu) + at(qx + 1, qy + 1) * fu) * fv;
+  };
+  const test::TargetPixels pixels = draw(frameOf(sprites), 1);
+  expectPixels(
+      pixels, 1,
+      [&](std::int32_t x, std::int32_t y) -> std::optional<Rgba> {
+        if (covered(x, y) != 0.0) return std::nullopt;
+        const double light = enlarged(x + shiftX, y + shiftY);
+        return test::toRgba({light, light, light, 1.0});
+      },
+      kLightTolerance);
+  EXPECT_GT(pixels.at(4, 11)[0], 0);  // eight pixels out
+}
+
 TEST_F(SpritePassTest, TwoGlowsTwelvePixelsApartShareOneField) {
   const Rgba8 tint{0, 200, 255, 255};
   const std::vector<double> weights = blurWeights(5.0f);  // radius 4 reaches 5
