@@ -405,39 +405,48 @@ TEST_F(SpritePassTest, TwoGlowsTwelvePixelsApartShareOneField) {
   }
 }
 
-TEST_F(SpritePassTest, ALensBloomAddsTheLightOfTheSceneBeneathIt) {
+TEST_F(SpritePassTest, ALensBloomOrGlowAddsTheLightOfTheSceneBeneathIt) {
   const test::Picture grey = test::makePicture(kW, kH, [](std::int32_t, std::int32_t) {
     return Rgba{128, 128, 128, 255};
   });
-  Effect bloom = effectOf(EffectKind::Bloom, kBelowScope);
-  bloom.radius = 1.0f;
-  bloom.intensity = 255;
-  const std::vector<Sprite> sprites{sprite("lens", kWhite, 10, 6, {bloom})};
-  // The light is what the lens's field (its pixel bounds, which rounding
-  // may widen by a pixel) reads of the scene: grey times its brightness,
-  // blurred with the kernel of radius 2.
-  const PixelRect field = instancePixelBounds(
-      buildSpriteInstance(sprites[0], kW, kH, kIdentityMat3, 10.0f, 6.0f, 0.0f, 0.0f, 0), kW, kH);
-  const std::vector<double> weights = blurWeights(2.0f);
   const double g = 128.0 / 255.0;
+  const Rgba8 tint{100, 0, 50, 255};
   const auto inLens = [](std::int32_t x, std::int32_t y) {
     return x >= 10 && x < 18 && y >= 6 && y < 14;
   };
-  const auto inField = [&](std::int32_t x, std::int32_t y) {
-    return x >= field.x && x < field.x + field.width && y >= field.y && y < field.y + field.height;
-  };
-  for (const std::int32_t scale : {1, 3}) {
-    SCOPED_TRACE(testing::Message() << "scale " << scale);
-    expectPixels(
-        draw(frameOf(sprites, &grey), scale), scale,
-        [&](std::int32_t x, std::int32_t y) {
-          if (!inLens(x, y)) return Rgba{128, 128, 128, 255};
-          const double light = blurred(
-              weights, [&](std::int32_t u, std::int32_t v) { return inField(u, v) ? g * g : 0.0; },
-              x, y);
-          return test::toRgba({g + light, g + light, g + light, 1.0});
-        },
-        kLightTolerance);
+  for (const std::uint8_t kind : {EffectKind::Bloom, EffectKind::Glow}) {
+    Effect light = effectOf(kind, kBelowScope);
+    light.radius = 1.0f;
+    light.intensity = 255;
+    light.color = tint;
+    const std::vector<Sprite> sprites{sprite("lens", kWhite, 10, 6, {light})};
+    // The light is what the lens's field (its pixel bounds, which rounding
+    // may widen by a pixel) reads of the scene, blurred with the kernel of
+    // radius 2: a Bloom's is grey times its brightness, added as it is; a
+    // Glow's is the scene's coverage, added in the tint.
+    const PixelRect field = instancePixelBounds(
+        buildSpriteInstance(sprites[0], kW, kH, kIdentityMat3, 10.0f, 6.0f, 0.0f, 0.0f, 0), kW, kH);
+    const std::vector<double> weights = blurWeights(2.0f);
+    const double emitted = kind == EffectKind::Bloom ? g * g : 1.0;
+    const auto inField = [&](std::int32_t x, std::int32_t y) {
+      return x >= field.x && x < field.x + field.width && y >= field.y &&
+             y < field.y + field.height;
+    };
+    for (const std::int32_t scale : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << "kind " << int{kind} << ", scale " << scale);
+      expectPixels(
+          draw(frameOf(sprites, &grey), scale), scale,
+          [&](std::int32_t x, std::int32_t y) {
+            if (!inLens(x, y)) return Rgba{128, 128, 128, 255};
+            const double l = blurred(
+                weights,
+                [&](std::int32_t u, std::int32_t v) { return inField(u, v) ? emitted : 0.0; }, x,
+                y);
+            if (kind == EffectKind::Bloom) return test::toRgba({g + l, g + l, g + l, 1.0});
+            return test::toRgba({g + l * tint.r / 255.0, g, g + l * tint.b / 255.0, 1.0});
+          },
+          kLightTolerance);
+    }
   }
 }
 
