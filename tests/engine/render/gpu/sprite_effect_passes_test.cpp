@@ -269,6 +269,28 @@ TEST_F(SpritePassTest, AnUnconfinedStencilOfModeZeroHidesTheSprite) {
   }
 }
 
+TEST_F(SpritePassTest, AStencilInItsRegionCutsTheRegionOutAndAnInvertedRegionIsItsOutside) {
+  for (const std::uint8_t invert : {0, 1}) {
+    Effect stencil = effectOf(EffectKind::stencil);
+    stencil.stencilMode = 0;
+    Region left;
+    left.name = "left";
+    left.shape.points = {{0.0f, 0.0f}, {4.0f, 0.0f}, {4.0f, 8.0f}, {0.0f, 8.0f}};
+    left.shape.invert = invert;
+    left.effects = {stencil};
+    Sprite cut = sprite("cut", kPattern, 10, 6);
+    cut.regions = {left};
+    const std::vector<Sprite> sprites{cut};
+    SCOPED_TRACE(testing::Message() << "invert " << int{invert});
+    expectPixels(draw(frameOf(sprites, &scene_), 1), 1, [&](std::int32_t x, std::int32_t y) {
+      const bool onSprite = x >= 10 && x < 18 && y >= 6 && y < 14;
+      const bool inRegion = (x < 14) != (invert != 0);
+      if (onSprite && !inRegion) return artColour(kPattern, x - 10, y - 6);
+      return scene_.at(x, y);
+    });
+  }
+}
+
 TEST_F(SpritePassTest, ALensWithSaturationZeroGreysTheSceneUnderItsArtOnly) {
   Effect grey = effectOf(EffectKind::saturation, kBelowScope);
   grey.saturation = 0;
