@@ -32,7 +32,7 @@ enum class AchievementConditionKind : std::uint8_t {
 struct AchievementDefinition {
   std::uint16_t id = 0;  // the position in the table and the record index
   std::uint8_t group = 0;
-  std::uint8_t tier = 0;    // 1-4, the badge's rank
+  std::uint8_t tier = 0;    // 1-4, how hard it is; the badges do not show it
   std::uint8_t secret = 0;  // 1: the text stays hidden until earned
   std::string_view name;
   std::string_view description;

@@ -168,16 +168,4 @@ bool isAchievementEarned(AchievementState const& achievements, std::uint16_t id)
   return id < achievements.records.size() && achievements.records[id].earned != 0;
 }
 
-void popReturnState(GameContext& ctx) {
-  if (ctx.returnDepth != 0) {
-    // A depth beyond the stack (never written by the screens) pops its top.
-    std::size_t depth = std::min<std::size_t>(ctx.returnDepth, ctx.returnStack.size());
-    ctx.state = ctx.returnStack[depth - 1];
-    ctx.returnDepth = static_cast<std::uint8_t>(depth - 1);
-  } else {
-    ctx.state = states::kTitleMenu;
-  }
-  ctx.effectRequest = kConfirmSound;
-}
-
 }  // namespace vastrel::systems

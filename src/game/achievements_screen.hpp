@@ -8,6 +8,7 @@
 #include "game/achievement_table.hpp"
 #include "game/dispatcher.hpp"
 #include "game/game_context.hpp"
+#include "game/return_states.hpp"
 
 namespace vastrel::systems {
 
@@ -27,9 +28,5 @@ std::size_t achievementGroupSize(std::uint8_t group);
 AchievementDefinition const& achievementInGroup(std::uint8_t group, std::size_t n);
 // False for an id that has no record.
 bool isAchievementEarned(AchievementState const& achievements, std::uint16_t id);
-
-// Back to the state on top of the return stack, or to the title when it is
-// empty, with the confirm sound.
-void popReturnState(GameContext& ctx);
 
 }  // namespace vastrel::systems

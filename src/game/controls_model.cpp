@@ -35,6 +35,10 @@ std::optional<std::size_t> otherHolder(Controls const& controls, std::size_t act
 
 }  // namespace
 
+bool controlsAreDefault(Controls const& controls) {
+  return controls == defaultControls;
+}
+
 std::span<const std::uint8_t> controlActionBits(std::uint8_t action) {
   if (action >= controlActionBitTable.size()) return {};
   ControlActionBitList const& entry = controlActionBitTable[action];

@@ -10,6 +10,9 @@
 
 namespace vastrel {
 
+// Whether all eight keys and all eight pad codes are the defaults.
+bool controlsAreDefault(Controls const& controls);
+
 // The input-word bits of an action (index 0-7 in `ControlAction` order);
 // none for any other index.
 std::span<const std::uint8_t> controlActionBits(std::uint8_t action);

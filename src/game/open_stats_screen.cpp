@@ -1,5 +1,6 @@
 #include "game/open_stats_screen.hpp"
 
+#include "game/return_states.hpp"
 #include "game/sprite_objects.hpp"
 
 namespace vastrel::systems {
@@ -29,11 +30,7 @@ void restoreScreenBackup(GameContext& ctx) {
 void openStatsScreen(GameContext& ctx) {
   saveScreenBackup(ctx);
   ctx.effectRequest = 2;
-  if (ctx.returnDepth < kReturnStackDepth) {
-    ctx.returnStack[ctx.returnDepth] = ctx.state;
-    ++ctx.returnDepth;
-    ctx.state = states::kStatsChooser;
-  }
+  pushReturnState(ctx, states::kStatsChooser);
 }
 
 }  // namespace vastrel::systems

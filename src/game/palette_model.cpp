@@ -66,6 +66,10 @@ PaletteChoice stepPaletteChoice(PaletteChoice choice, CustomPalettes const* pale
   return previous ? PaletteChoice::custom(*previous) : PaletteChoice::builtin(kLastBuiltinPalette);
 }
 
+bool canStepPaletteChoice(Settings const& settings, CustomPalettes const* palettes, int direction) {
+  return stepPaletteChoice(currentPaletteChoice(settings, palettes), palettes, direction).valid();
+}
+
 PaletteChoice findShadeRamp(ShadeRamp const& ramp, CustomPalettes const* palettes) {
   for (std::size_t i = 0; i < builtinShadeRamps.size(); ++i) {
     if (sameColours(builtinShadeRamps[i], ramp)) {

@@ -59,6 +59,11 @@ PaletteChoice stepPaletteChoice(PaletteChoice choice, CustomPalettes const* pale
 // the first built-in ramp, else the first used custom slot, else no choice.
 PaletteChoice findShadeRamp(render::ShadeRamp const& ramp, CustomPalettes const* palettes);
 
+// Whether one step from the settings' current choice in the direction (+1
+// or -1) reaches a palette; the palette screen's arrows show exactly these
+// steps.
+bool canStepPaletteChoice(Settings const& settings, CustomPalettes const* palettes, int direction);
+
 // The colours a choice stands for, flag 0: built-in min(index, 79) when the
 // custom bit is clear (no choice reads as built-in 0), a custom slot 1-99
 // whether used or not, the grey ramp for any other custom index.

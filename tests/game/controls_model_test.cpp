@@ -36,6 +36,26 @@ TEST(ControlsModel, DefaultsAreTheArrowsXZReturnBackspaceAndThePad) {
   EXPECT_TRUE(survivesTheStore(defaultControls));
 }
 
+TEST(ControlsModel, OnlyTheDefaultsAreTheDefaults) {
+  EXPECT_TRUE(controlsAreDefault(defaultControls));
+  EXPECT_FALSE(controlsAreDefault(Controls{}));
+  // Any one of the sixteen codes changed is enough.
+  for (std::size_t action = 0; action < kControlActionCount; ++action) {
+    Controls key = defaultControls;
+    key.bindings[action].scancode = 100;
+    EXPECT_FALSE(controlsAreDefault(key)) << "key of action " << action;
+    Controls pad = defaultControls;
+    pad.bindings[action].padCode = 29;
+    EXPECT_FALSE(controlsAreDefault(pad)) << "pad code of action " << action;
+  }
+  // Two actions swapped hold the same codes, but not where the defaults put them.
+  Controls swapped = defaultControls;
+  ASSERT_TRUE(rebindKey(swapped, 4, 29));
+  EXPECT_FALSE(controlsAreDefault(swapped));
+  ASSERT_TRUE(rebindKey(swapped, 4, 27));
+  EXPECT_TRUE(controlsAreDefault(swapped));
+}
+
 TEST(ControlsModel, ActionBits) {
   std::vector<std::vector<std::uint8_t>> const expected{{7},     {2, 8},  {0, 9}, {1, 10},
                                                         {3, 11}, {4, 12}, {5},    {6}};

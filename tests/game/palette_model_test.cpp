@@ -123,6 +123,41 @@ TEST(PaletteChoice, StepsThroughBuiltinsThenUsedSlotsWithoutWrapping) {
   }
 }
 
+TEST(PaletteChoice, CanStepWhereAStepFromTheCurrentChoiceReachesAPalette) {
+  auto withSlots = palettesWithSlots();
+  auto empty = std::make_unique<CustomPalettes>();
+  auto atSlot = [&](std::uint8_t slot) {
+    auto palettes = palettesWithSlots();
+    palettes->working = slotRamp(slot);
+    return palettes;
+  };
+  auto at3 = atSlot(3);
+  auto at99 = atSlot(99);
+  struct Case {
+    Settings settings;
+    CustomPalettes const* palettes;
+    bool left;
+    bool right;
+  };
+  for (Case c : {
+           Case{settingsWith(0, 0), withSlots.get(), false, true},
+           Case{settingsWith(40, 0), nullptr, true, true},
+           Case{settingsWith(79, 0), withSlots.get(), true, true},
+           Case{settingsWith(79, 0), empty.get(), true, false},
+           Case{settingsWith(79, 0), nullptr, true, false},
+           Case{settingsWith(0, 1), at3.get(), true, true},
+           Case{settingsWith(0, 1), at99.get(), true, false},
+           Case{settingsWith(0, 1), withSlots.get(), true, true},  // in no used slot
+           Case{settingsWith(0, 1), empty.get(), true, false},
+           Case{settingsWith(0, 1), nullptr, true, false},
+       }) {
+    EXPECT_EQ(canStepPaletteChoice(c.settings, c.palettes, -1), c.left)
+        << int(c.settings.paletteIndex) << " custom " << int(c.settings.customPalette);
+    EXPECT_EQ(canStepPaletteChoice(c.settings, c.palettes, +1), c.right)
+        << int(c.settings.paletteIndex) << " custom " << int(c.settings.customPalette);
+  }
+}
+
 TEST(PaletteChoice, FindShadeRampPrefersBuiltinsAndIgnoresTheFlag) {
   auto palettes = palettesWithSlots();
   palettes->slots[20 - 1] = {1, kGreyShadeRamp};

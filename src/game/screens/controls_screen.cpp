@@ -1,19 +1,233 @@
 #include "game/screens/controls_screen.hpp"
 
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "game/controls_model.hpp"
+#include "game/controls_table.hpp"
 #include "game/screens/screen_text.hpp"
+#include "game/screens/settings_menu.hpp"
+#include "game/text_tiles.hpp"
 
 namespace vastrel::systems {
+namespace {
+
+constexpr std::uint8_t kMoveSound = 1;
+constexpr std::uint8_t kConfirmSound = 2;
+constexpr std::int32_t kEscapeScancode = 41;
+constexpr std::uint8_t kLastActionRow = kControlActionCount - 1;
+
+struct ControlsWirings {
+  SettingsWiring settings;
+  ControlsWiring controls;
+};
+
+using KeyHandler = void (*)(GameContext&, ControlsWirings const&);
+
+struct ControlsKey {
+  std::uint64_t bit;
+  KeyHandler handler;
+};
+
+// The key of the first newly pressed bit of the list runs, and only it.
+template <std::size_t N>
+void dispatchKeys(GameContext& ctx, ControlsWirings const& wirings,
+                  std::array<ControlsKey, N> const& table) {
+  for (ControlsKey const& key : table) {
+    if ((ctx.pressed & key.bit) != 0) {
+      key.handler(ctx, wirings);
+      return;
+    }
+  }
+}
+
+void beginCapture(ControlsWiring const& wiring) {
+  if (wiring.beginCapture) wiring.beginCapture();
+}
+
+void applyAndSave(ControlsWiring const& wiring) {
+  if (wiring.applyControls) wiring.applyControls(*wiring.controls);
+  if (wiring.saveControls) wiring.saveControls(*wiring.controls);
+}
+
+void restartBlink(GameContext& ctx) {
+  ctx.cursorBlink = 1;
+  ctx.delayTimer = kScreenBlinkFrames;
+}
+
+// Main mode.
+
+void rowUp(GameContext& ctx, ControlsWirings const&) {
+  if (ctx.controlsRow == 0) return;
+  --ctx.controlsRow;
+  ctx.effectRequest = kMoveSound;
+}
+
+void rowDown(GameContext& ctx, ControlsWirings const&) {
+  if (ctx.controlsRow >= kRestoreDefaultsRow) return;
+  ++ctx.controlsRow;
+  ctx.effectRequest = kMoveSound;
+}
+
+void columnLeft(GameContext& ctx, ControlsWirings const&) {
+  if (ctx.controlsRow == kRestoreDefaultsRow || ctx.controlsColumn != kPadColumn) return;
+  ctx.controlsColumn = kKeyColumn;
+  ctx.effectRequest = kMoveSound;
+}
+
+void columnRight(GameContext& ctx, ControlsWirings const&) {
+  if (ctx.controlsRow == kRestoreDefaultsRow || ctx.controlsColumn != kKeyColumn) return;
+  ctx.controlsColumn = kPadColumn;
+  ctx.effectRequest = kMoveSound;
+}
+
+// The question is asked only when there is something to restore.
+void openQuestion(GameContext& ctx, ControlsWirings const& wirings) {
+  Controls const* controls = wirings.controls.controls;
+  if (controls == nullptr || controlsAreDefault(*controls)) return;
+  restartBlink(ctx);
+  ctx.controlsQuestion = 1;
+  ctx.controlsAnswer = 0;
+  ctx.effectRequest = kConfirmSound;
+}
+
+void choose(GameContext& ctx, ControlsWirings const& wirings) {
+  if (ctx.controlsRow <= kLastActionRow) {
+    ctx.controlsCapturing = 1;
+    beginCapture(wirings.controls);
+  } else if (ctx.controlsRow == kRestoreDefaultsRow) {
+    openQuestion(ctx, wirings);
+  }
+}
+
+void leave(GameContext& ctx, ControlsWirings const&) {
+  backToSettings(ctx);
+}
+
+constexpr std::array<ControlsKey, 7> mainKeyTable{{
+    {input::kMenuUp, rowUp},
+    {input::kMenuDown, rowDown},
+    {input::kMenuLeft, columnLeft},
+    {input::kMenuRight, columnRight},
+    {input::kConfirm, choose},
+    {input::kStart, choose},
+    {input::kBack, leave},
+}};
+
+// Question mode.
+
+void answerNo(GameContext& ctx, ControlsWirings const&) {
+  if (ctx.controlsAnswer != 1) return;
+  ctx.controlsAnswer = 0;
+  ctx.effectRequest = kMoveSound;
+}
+
+void answerYes(GameContext& ctx, ControlsWirings const&) {
+  if (ctx.controlsAnswer != 0) return;
+  ctx.controlsAnswer = 1;
+  ctx.effectRequest = kMoveSound;
+}
+
+void closeQuestion(GameContext& ctx, ControlsWirings const&) {
+  restartBlink(ctx);
+  ctx.controlsQuestion = 0;
+  ctx.controlsAnswer = 0;
+  ctx.effectRequest = kConfirmSound;
+}
+
+void answer(GameContext& ctx, ControlsWirings const& wirings) {
+  ControlsWiring const& wiring = wirings.controls;
+  if (ctx.controlsAnswer == 1 && wiring.controls != nullptr) {
+    *wiring.controls = defaultControls;
+    applyAndSave(wiring);
+    // The key that said yes must not act on the screen as well.
+    ctx.controlsAwaitRelease = 1;
+  }
+  closeQuestion(ctx, wirings);
+}
+
+constexpr std::array<ControlsKey, 5> questionKeyTable{{
+    {input::kMenuLeft, answerNo},
+    {input::kMenuRight, answerYes},
+    {input::kConfirm, answer},
+    {input::kStart, answer},
+    {input::kBack, closeQuestion},
+}};
+
+// Capture mode: binds what was pressed when it suits the column, cancels on
+// Escape, and otherwise waits for another press.
+void pollCapture(GameContext& ctx, ControlsWiring const& wiring) {
+  if (!wiring.captureResult) return;
+  std::optional<travune::CapturedBinding> const captured = wiring.captureResult();
+  if (!captured) return;
+  travune::Binding const& binding = captured->binding;
+  bool const key = binding.source == travune::BindingSource::key;
+  bool const pad = binding.source == travune::BindingSource::padCode;
+
+  if ((key && binding.scancode == kEscapeScancode) || wiring.controls == nullptr) {
+    ctx.controlsCapturing = 0;
+    ctx.controlsAwaitRelease = 1;
+    return;
+  }
+  Controls& controls = *wiring.controls;
+  std::uint8_t const row = ctx.controlsRow;
+  bool accepted = false;
+  if (row <= kLastActionRow) {
+    if (ctx.controlsColumn == kKeyColumn) {
+      accepted = key && rebindKey(controls, row, binding.scancode);
+    } else if (ctx.controlsColumn == kPadColumn) {
+      accepted = pad && rebindPadButton(controls, row, static_cast<std::uint8_t>(binding.padCode),
+                                        captured->deviceFamily);
+    }
+  }
+  if (!accepted) {
+    beginCapture(wiring);
+    return;
+  }
+  ctx.controlsCapturing = 0;
+  applyAndSave(wiring);
+  ctx.effectRequest = kMoveSound;
+  // The key or button just bound must not act on the screen as well.
+  ctx.controlsAwaitRelease = 1;
+}
+
+void runControlsScreen(GameContext& ctx, ControlsWirings const& wirings) {
+  if (ctx.controlsCapturing == 1) {
+    pollCapture(ctx, wirings.controls);
+    return;
+  }
+  if (ctx.controlsAwaitRelease == 1) {
+    if (ctx.held == 0) ctx.controlsAwaitRelease = 0;
+    return;
+  }
+  toggleCursorBlink(ctx);
+  if (ctx.controlsQuestion == 1) {
+    dispatchKeys(ctx, wirings, questionKeyTable);
+  } else {
+    dispatchKeys(ctx, wirings, mainKeyTable);
+  }
+}
+
+}  // namespace
 
 void openControlsScreen(GameContext& ctx) {
   ctx.cursorBlink = 1;
   ctx.controlsRow = 0;
-  ctx.controlsColumn = 0;
+  ctx.controlsColumn = kKeyColumn;
   ctx.controlsCapturing = 0;
   ctx.controlsQuestion = 0;
   ctx.controlsAnswer = 0;
   ctx.controlsAwaitRelease = 0;
   ctx.delayTimer = kScreenBlinkFrames;
   ctx.state = states::kControlsScreen;
+}
+
+void installControlsScreen(GameStateDispatcher& dispatcher, SettingsWiring settingsWiring,
+                           ControlsWiring controlsWiring) {
+  dispatcher.on(states::kControlsScreen,
+                [wirings = ControlsWirings{std::move(settingsWiring), std::move(controlsWiring)}](
+                    GameContext& ctx) { runControlsScreen(ctx, wirings); });
 }
 
 }  // namespace vastrel::systems

@@ -1,14 +1,91 @@
 #include "game/screens/display_settings_screen.hpp"
 
+#include <array>
+#include <utility>
+
 #include "game/screens/screen_text.hpp"
+#include "game/screens/settings_menu.hpp"
+#include "game/text_tiles.hpp"
 
 namespace vastrel::systems {
+namespace {
+
+constexpr std::uint8_t kMoveSound = 1;
+
+void displayRowUp(GameContext& ctx, SettingsWiring const&) {
+  if (ctx.displayRow != kWindowSizeRow) return;
+  ctx.displayRow = kFullscreenRow;
+  ctx.effectRequest = kMoveSound;
+}
+
+void displayRowDown(GameContext& ctx, SettingsWiring const&) {
+  if (ctx.displayRow != kFullscreenRow) return;
+  ctx.displayRow = kWindowSizeRow;
+  ctx.effectRequest = kMoveSound;
+}
+
+// Fullscreen off or on, or the scale one step down or up; the change is
+// applied, saved and sounded only when it changes anything.
+void changeDisplayValue(GameContext& ctx, SettingsWiring const& wiring, int step) {
+  if (wiring.settings == nullptr) return;
+  Settings changed = *wiring.settings;
+  if (ctx.displayRow == kFullscreenRow) {
+    changed.fullscreen = step > 0 ? 1 : 0;
+  } else if (ctx.displayRow == kWindowSizeRow) {
+    changed.windowScale = static_cast<std::uint8_t>(clampWindowScale(changed.windowScale + step));
+  }
+  applySettingsIfChanged(ctx, wiring, changed);
+}
+
+void displayValueLeft(GameContext& ctx, SettingsWiring const& wiring) {
+  changeDisplayValue(ctx, wiring, -1);
+}
+
+void displayValueRight(GameContext& ctx, SettingsWiring const& wiring) {
+  changeDisplayValue(ctx, wiring, +1);
+}
+
+void displayBack(GameContext& ctx, SettingsWiring const&) {
+  backToSettings(ctx);
+}
+
+struct DisplayKey {
+  std::uint64_t bit;
+  void (*handler)(GameContext&, SettingsWiring const&);
+};
+
+// Only the first newly pressed key of the list acts in a frame.
+constexpr std::array<DisplayKey, 5> displayKeyTable{{
+    {input::kMenuUp, displayRowUp},
+    {input::kMenuDown, displayRowDown},
+    {input::kMenuLeft, displayValueLeft},
+    {input::kMenuRight, displayValueRight},
+    {input::kBack, displayBack},
+}};
+
+void runDisplaySettings(GameContext& ctx, SettingsWiring const& wiring) {
+  toggleCursorBlink(ctx);
+  for (DisplayKey const& key : displayKeyTable) {
+    if ((ctx.pressed & key.bit) != 0) {
+      key.handler(ctx, wiring);
+      return;
+    }
+  }
+}
+
+}  // namespace
 
 void openDisplaySettings(GameContext& ctx) {
-  ctx.displayRow = 0;
+  ctx.displayRow = kFullscreenRow;
   ctx.cursorBlink = 1;
   ctx.delayTimer = kScreenBlinkFrames;
   ctx.state = states::kDisplaySettings;
+}
+
+void installDisplaySettingsScreen(GameStateDispatcher& dispatcher, SettingsWiring wiring) {
+  dispatcher.on(states::kDisplaySettings, [wiring = std::move(wiring)](GameContext& ctx) {
+    runDisplaySettings(ctx, wiring);
+  });
 }
 
 }  // namespace vastrel::systems

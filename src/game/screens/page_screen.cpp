@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/screens/return_states.hpp"
+#include "game/return_states.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/sprite_objects.hpp"
 #include "game/text_tiles.hpp"

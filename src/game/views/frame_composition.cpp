@@ -3,9 +3,14 @@
 #include <optional>
 #include <utility>
 
+#include "game/achievements.hpp"
 #include "game/palette_model.hpp"
+#include "game/views/achievement_scenes.hpp"
+#include "game/views/controls_scene.hpp"
+#include "game/views/display_scene.hpp"
 #include "game/views/frame_primitives.hpp"
 #include "game/views/hosted_screen_scene.hpp"
+#include "game/views/palette_scene.hpp"
 
 namespace vastrel::render {
 namespace {
@@ -76,6 +81,68 @@ GhostRegionsBuilder ghostRegionsTracedBy(SilhouetteTracer tracer) {
     return buildGhostRegions(sources.context, sources.textures, sources.stepCounter, paletteId,
                              tracer);
   };
+}
+
+std::vector<travune::Layer> achievementsSceneOf(FrameSources const& sources,
+                                                std::uint8_t paletteId) {
+  systems::GameContext const& ctx = sources.context;
+  return buildAchievementsScene({ctx.achievementsPage, ctx.achievementsCursor,
+                                 ctx.achievementsDetail, ctx.achievementsDetailId},
+                                ctx.achievements, ctx.cursorBlink != 0, sources.textures,
+                                paletteId);
+}
+
+std::vector<travune::Layer> achievementNoticeSceneOf(FrameSources const& sources,
+                                                     std::uint8_t paletteId) {
+  return buildAchievementNoticeScene(systems::currentAchievementNotice(sources.context),
+                                     sources.textures, paletteId);
+}
+
+std::vector<travune::Layer> displaySettingsSceneOf(FrameSources const& sources, std::uint8_t) {
+  systems::GameContext const& ctx = sources.context;
+  return buildDisplayScene(ctx.displayRow, sources.settings, ctx.cursorBlink != 0,
+                           sources.textures);
+}
+
+std::vector<travune::Layer> paletteSettingsSceneOf(FrameSources const& sources, std::uint8_t) {
+  return buildPaletteScene(sources.settings, sources.palettes, sources.context.cursorBlink != 0,
+                           sources.textures);
+}
+
+std::vector<travune::Layer> controlsSceneOf(FrameSources const& sources, std::uint8_t paletteId) {
+  systems::GameContext const& ctx = sources.context;
+  const ControlsScreenBytes screen{ctx.controlsRow, ctx.controlsColumn, ctx.controlsCapturing,
+                                   ctx.controlsQuestion, ctx.controlsAnswer};
+  return buildControlsScene(screen, sources.controls, sources.padFamily, ctx.cursorBlink != 0,
+                            sources.textures, paletteId);
+}
+
+namespace {
+
+void appendAll(std::vector<travune::Sprite>& sprites, std::vector<travune::Sprite> const& more) {
+  sprites.insert(sprites.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
+void appendCarouselArrows(FrameSources const& sources, std::uint8_t paletteId,
+                          std::vector<travune::Sprite>& sprites) {
+  appendAll(sprites, carouselArrows(sources.context, paletteId, sources.textures, 1));
+}
+
+void appendListArrows(FrameSources const& sources, std::uint8_t paletteId,
+                      std::vector<travune::Sprite>& sprites) {
+  appendAll(sprites, listArrows(sources.context, paletteId, sources.textures));
+}
+
+void appendStatsPageArrows(FrameSources const& sources, std::uint8_t paletteId,
+                           std::vector<travune::Sprite>& sprites) {
+  appendAll(sprites, statsPageArrows(sources.context, paletteId, sources.textures));
+}
+
+void appendStatisticsPieces(FrameSources const& sources, std::uint8_t paletteId,
+                            std::vector<travune::Sprite>& sprites) {
+  appendAll(sprites, buildStatisticsPieces(sources.context, sources.textures, paletteId));
 }
 
 SceneBuilder const* addedSceneBuilder(SceneBuilders const& builders, GameState state) {

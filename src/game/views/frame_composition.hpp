@@ -16,6 +16,7 @@
 #include "game/settings_record.hpp"
 #include "game/views/game_textures.hpp"
 #include "game/views/gameplay_overlays.hpp"
+#include "game/views/widget_arrows.hpp"
 
 namespace vastrel::render {
 
@@ -59,20 +60,48 @@ void appendRiseSelector(FrameSources const& sources, std::uint8_t paletteId, boo
                         std::vector<travune::Sprite>& sprites);
 GhostRegionsBuilder ghostRegionsTracedBy(SilhouetteTracer tracer);
 
+// The achievement scenes as the composition calls them: the screen from the
+// game core's fields and blink bit, the notice of currentAchievementNotice.
+std::vector<travune::Layer> achievementsSceneOf(FrameSources const& sources,
+                                                std::uint8_t paletteId);
+std::vector<travune::Layer> achievementNoticeSceneOf(FrameSources const& sources,
+                                                     std::uint8_t paletteId);
+
+// The settings screens as the composition calls them: the display and the
+// palette screen in the settings' own palette, the controls screen in the
+// frame's with the pad labels of the sources' pad family.
+std::vector<travune::Layer> displaySettingsSceneOf(FrameSources const& sources,
+                                                   std::uint8_t paletteId);
+std::vector<travune::Layer> paletteSettingsSceneOf(FrameSources const& sources,
+                                                   std::uint8_t paletteId);
+std::vector<travune::Layer> controlsSceneOf(FrameSources const& sources, std::uint8_t paletteId);
+
+// The widget overlays as the composition calls them; every carousel has one
+// option.
+void appendCarouselArrows(FrameSources const& sources, std::uint8_t paletteId,
+                          std::vector<travune::Sprite>& sprites);
+void appendListArrows(FrameSources const& sources, std::uint8_t paletteId,
+                      std::vector<travune::Sprite>& sprites);
+void appendStatsPageArrows(FrameSources const& sources, std::uint8_t paletteId,
+                           std::vector<travune::Sprite>& sprites);
+void appendStatisticsPieces(FrameSources const& sources, std::uint8_t paletteId,
+                            std::vector<travune::Sprite>& sprites);
+
 // The scene builders of the added screens and the overlays of the hosted
 // screens, each in its own place. A state whose scene builder is empty shows
-// the hosted screen; an empty overlay adds nothing. The gameplay overlays
-// are in place from the start.
+// the hosted screen; an empty overlay adds nothing. The gameplay overlays,
+// the achievement and settings screens' scenes and the widget overlays are
+// in place from the start.
 struct SceneBuilders {
   // The added screens, each drawn entirely by its own builder.
-  SceneBuilder achievements;       // 0x57, the list or the detail page
-  SceneBuilder achievementNotice;  // 0x58
-  SceneBuilder displaySettings;    // 0x59
-  SceneBuilder paletteSettings;    // 0x5A
-  SceneBuilder controls;           // 0x5B
-  SceneBuilder paletteEditor;      // 0x5C
-  SceneBuilder rotationScreen;     // 0x5D
-  SceneBuilder rotationEditor;     // 0x5E
+  SceneBuilder achievements = achievementsSceneOf;            // 0x57, the list or the detail page
+  SceneBuilder achievementNotice = achievementNoticeSceneOf;  // 0x58
+  SceneBuilder displaySettings = displaySettingsSceneOf;      // 0x59
+  SceneBuilder paletteSettings = paletteSettingsSceneOf;      // 0x5A
+  SceneBuilder controls = controlsSceneOf;                    // 0x5B
+  SceneBuilder paletteEditor;                                 // 0x5C
+  SceneBuilder rotationScreen;                                // 0x5D
+  SceneBuilder rotationEditor;                                // 0x5E
 
   // In state 0x41: the settings page arrows, then the rotating note.
   OverlayBuilder settingsPageArrows;
@@ -89,11 +118,12 @@ struct SceneBuilders {
   // The widget arrows: carousels in 0x4A, 0x4C, 0x4F and 0x60, the list in
   // 0x51, the statistics pages in 0x53; then the statistics piece counts
   // where showsStatisticsPieces says so.
-  OverlayBuilder carouselArrows;
-  OverlayBuilder listArrows;
-  OverlayBuilder statsPageArrows;
-  std::function<bool(GameState state, systems::GameContext const& context)> showsStatisticsPieces;
-  OverlayBuilder statisticsPieces;
+  OverlayBuilder carouselArrows = appendCarouselArrows;
+  OverlayBuilder listArrows = appendListArrows;
+  OverlayBuilder statsPageArrows = appendStatsPageArrows;
+  std::function<bool(GameState state, systems::GameContext const& context)> showsStatisticsPieces =
+      render::showsStatisticsPieces;
+  OverlayBuilder statisticsPieces = appendStatisticsPieces;
   // The ghost piece, as regions of the background layer, while the ghost
   // setting is on.
   GhostRegionsBuilder ghostRegions = ghostRegionsTracedBy(travune::spriteSilhouette);

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "game/return_states.hpp"
 #include "game/screens/list_screen.hpp"
 #include "game/screens/page_screen.hpp"
-#include "game/screens/return_states.hpp"
 #include "game/sprite_objects.hpp"
 #include "game/text_tiles.hpp"
 #include "screen_rows.hpp"

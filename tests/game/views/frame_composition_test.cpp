@@ -149,12 +149,41 @@ bool isAddedScreen(int state) {
   return state == 0x57 || (state >= 0x58 && state <= 0x5E);
 }
 
+// The added screens whose scenes the composition has from the start, by
+// the name their layer keys begin with.
+std::string defaultSceneName(int state) {
+  switch (state) {
+    case 0x59:
+      return "display";
+    case 0x5A:
+      return "palette";
+    case 0x5B:
+      return "controls";
+    default:
+      return {};
+  }
+}
+
 TEST_F(FrameComposition, EveryStateShowsTheHostedScreenUntilItsSceneExists) {
   FrameComposer composer;
   for (int state = 0; state <= 0x60; ++state) {
     ctx->state = static_cast<GameState>(state);
     const travune::Frame frame = composer.build(sources());
     EXPECT_EQ(validationWarnings(frame), std::vector<std::string>{}) << "state " << state;
+    // The achievement and settings screens' scenes are in place from the start.
+    if (state == states::kAchievementsScreen) {
+      EXPECT_EQ(layerKeys(frame), (std::vector<std::string>{"ach-backdrop", "ach-content"}));
+      continue;
+    }
+    if (state == states::kAchievementNotice) {
+      EXPECT_EQ(layerKeys(frame), (std::vector<std::string>{"ach-notice-backdrop", "ach-notice"}));
+      continue;
+    }
+    if (const std::string name = defaultSceneName(state); !name.empty()) {
+      EXPECT_EQ(layerKeys(frame), (std::vector<std::string>{name + "-backdrop", name + "-content"}))
+          << "state " << state;
+      continue;
+    }
     ASSERT_EQ(layerKeys(frame), (std::vector<std::string>{"background", "sprites"}))
         << "state " << state;
     EXPECT_EQ(frame.layers[0].z, 0);

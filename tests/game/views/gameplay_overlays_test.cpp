@@ -355,7 +355,11 @@ TEST_F(ComposedOverlays, PlayAndMenuFramesPassTheFrameChecksInEveryState) {
           EXPECT_TRUE(names.insert(r.name).second) << r.name << " twice in state " << state;
         }
       }
-      EXPECT_EQ(names.empty(), state != states::kPlay) << "state " << state;
+      // The ghost in play, the achievements screen's cursor box, the palette
+      // screen's swatch.
+      const bool regionsExpected = state == states::kPlay || state == states::kAchievementsScreen ||
+                                   state == states::kPaletteSettings;
+      EXPECT_EQ(names.empty(), !regionsExpected) << "state " << state;
     }
   }
 }

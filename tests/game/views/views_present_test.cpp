@@ -339,5 +339,100 @@ TEST_F(ViewsPresent, TheGhostTintsTheLandingCellsWithTheDarkestColourAt40Percent
   EXPECT_GT(tinted, 4u * 32);
 }
 
+// The achievements screen over a custom palette of colours the sheets never
+// give: group 0 with its first achievement earned and the second not.
+constexpr ShadeRamp kBadgeRamp{{{{0x21, 0x43, 0x65, 0xFF},
+                                 {0x9A, 0x30, 0x10, 0xFF},
+                                 {0x40, 0xB0, 0x70, 0xFF},
+                                 {0xF0, 0xE8, 0x30, 0xFF}}},
+                               0};
+
+TEST_F(ViewsPresent, AnEarnedAndAnUnearnedBadgeShowTheirOwnColours) {
+  GameTextures textures = loadGameTextures(*uploads_);
+  applyCustomRamp(*uploads_, textures, kBadgeRamp);
+  settings_.customPalette = 1;
+  ctx_->state = states::kAchievementsScreen;
+  ctx_->achievementsPage = 0;
+  ctx_->cursorBlink = 0;
+  ctx_->achievements.records[0].earned = 1;
+  FrameComposer composer;
+  presentGameFrame(*renderer_, composer, sources(textures));
+  const travune::test::TargetPixels pixels = picture();
+
+  // The first cell of each badge: piece type 6's tile, gameplay cell 85.
+  const std::array<Rgba, 4> colours = coloursOf(kBadgeRamp);
+  const std::array<Rgba, 3> earned{colours[0], colours[1], colours[2]};
+  const std::array<Rgba, 3> pale{colours[2], colours[2], colours[3]};
+  std::size_t differing = 0;
+  for (std::uint32_t y = 0; y < 8; ++y) {
+    for (std::uint32_t x = 0; x < 8; ++x) {
+      const std::uint8_t index = test::syntheticIndex(test::kGameplaySheet, 85, x, y);
+      if (index == 3) continue;  // clear: the backdrop shows through
+      ASSERT_EQ(pixels.at(16 + x, 40 + y), earned[index]) << "earned, pixel " << x << ", " << y;
+      ASSERT_EQ(pixels.at(64 + x, 40 + y), pale[index]) << "unearned, pixel " << x << ", " << y;
+      if (earned[index] != pale[index]) ++differing;
+    }
+  }
+  EXPECT_GT(differing, 8u);
+}
+
+TEST_F(ViewsPresent, TheCursorBoxCornersShowThePalettesDarkestColourExactly) {
+  GameTextures textures = loadGameTextures(*uploads_);
+  applyCustomRamp(*uploads_, textures, kBadgeRamp);
+  settings_.customPalette = 1;
+  ctx_->state = states::kAchievementsScreen;
+  ctx_->achievementsPage = 0;
+  ctx_->achievementsCursor = 4;
+  ctx_->cursorBlink = 0;
+  FrameComposer composer;
+  presentGameFrame(*renderer_, composer, sources(textures));
+  const travune::test::TargetPixels without = picture();
+  ctx_->cursorBlink = 1;
+  presentGameFrame(*renderer_, composer, sources(textures));
+  const travune::test::TargetPixels pixels = picture();
+
+  // The box around slot 4 (64, 80), a badge 24 x 16: (60, 76), 32 x 24. Each
+  // corner is an L of a 6 x 2 and a 2 x 6 bar.
+  const Rgba darkest = coloursOf(kBadgeRamp)[0];
+  const std::uint32_t left = 60;
+  const std::uint32_t top = 76;
+  const std::uint32_t right = left + 32;
+  const std::uint32_t bottom = top + 24;
+  struct Bar {
+    std::uint32_t x;
+    std::uint32_t y;
+    std::uint32_t w;
+    std::uint32_t h;
+  };
+  const Bar bars[] = {
+      {left, top, 6, 2},
+      {left, top, 2, 6},
+      {right - 6, top, 6, 2},
+      {right - 2, top, 2, 6},
+      {left, bottom - 2, 6, 2},
+      {left, bottom - 6, 2, 6},
+      {right - 6, bottom - 2, 6, 2},
+      {right - 2, bottom - 6, 2, 6},
+  };
+  std::vector<std::uint8_t> onBar(160 * 144, 0);
+  for (Bar const& bar : bars) {
+    for (std::uint32_t y = bar.y; y < bar.y + bar.h; ++y) {
+      for (std::uint32_t x = bar.x; x < bar.x + bar.w; ++x) {
+        ASSERT_EQ(pixels.at(x, y), darkest)
+            << "pixel " << x << ", " << y << " is " << travune::test::describe(pixels.at(x, y));
+        onBar[y * 160 + x] = 1;
+      }
+    }
+  }
+  // Everything else, the box's open sides included, is as without it.
+  for (std::uint32_t y = 0; y < 144; ++y) {
+    for (std::uint32_t x = 0; x < 160; ++x) {
+      if (onBar[y * 160 + x] == 0) {
+        ASSERT_EQ(pixels.at(x, y), without.at(x, y)) << "pixel " << x << ", " << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vastrel::render

@@ -16,4 +16,7 @@ void pushReturnState(GameContext& ctx, GameState target);
 // Requests no sound.
 void leaveToReturnState(GameContext& ctx);
 
+// The same, with the confirm sound.
+void popReturnState(GameContext& ctx);
+
 }  // namespace vastrel::systems

@@ -1,4 +1,4 @@
-#include "game/screens/return_states.hpp"
+#include "game/return_states.hpp"
 
 #include <algorithm>
 
@@ -21,6 +21,11 @@ void leaveToReturnState(GameContext& ctx) {
   std::size_t const depth = std::min<std::size_t>(ctx.returnDepth, ctx.returnStack.size()) - 1;
   ctx.returnDepth = static_cast<std::uint8_t>(depth);
   ctx.state = ctx.returnStack[depth];
+}
+
+void popReturnState(GameContext& ctx) {
+  leaveToReturnState(ctx);
+  ctx.effectRequest = 2;
 }
 
 }  // namespace vastrel::systems

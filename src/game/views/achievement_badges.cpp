@@ -1,0 +1,103 @@
+#include "game/views/achievement_badges.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "game/achievements.hpp"
+#include "game/achievements_screen.hpp"
+#include "game/sprite_layouts_table.hpp"
+
+namespace vastrel::render {
+namespace {
+
+constexpr std::int32_t kCellSize = 8;
+
+SpriteLayout const& layoutOf(BadgeShape shape) {
+  return spriteLayoutTable[shape.layoutId];
+}
+
+struct Offsets {
+  std::int32_t minX = 0;
+  std::int32_t minY = 0;
+  std::int32_t maxX = 0;
+  std::int32_t maxY = 0;
+};
+
+Offsets offsetsOf(SpriteLayout const& layout) {
+  Offsets o{255, 255, 0, 0};
+  for (std::size_t i = 0; i < layout.cellCount; ++i) {
+    LayoutCell const& cell = layout.cells[i];
+    o.minX = std::min<std::int32_t>(o.minX, cell.dx);
+    o.minY = std::min<std::int32_t>(o.minY, cell.dy);
+    o.maxX = std::max<std::int32_t>(o.maxX, cell.dx);
+    o.maxY = std::max<std::int32_t>(o.maxY, cell.dy);
+  }
+  return o;
+}
+
+}  // namespace
+
+BadgeShape badgeShapeFor(std::uint16_t id) {
+  const std::uint8_t group = systems::achievementById(id).group;
+  return group < badgeShapesByGroup.size() ? badgeShapesByGroup[group] : kOtherGroupBadgeShape;
+}
+
+BadgeExtent badgeExtent(std::uint16_t id) {
+  SpriteLayout const& layout = layoutOf(badgeShapeFor(id));
+  if (layout.cellCount == 0) return {};
+  const Offsets o = offsetsOf(layout);
+  return {o.maxX - o.minX + kCellSize, o.maxY - o.minY + kCellSize};
+}
+
+std::vector<travune::Sprite> badgeSprites(std::uint16_t id, std::int32_t x, std::int32_t y,
+                                          bool earned, GameTextures const& textures,
+                                          std::uint8_t paletteId) {
+  const BadgeShape shape = badgeShapeFor(id);
+  SpriteLayout const& layout = layoutOf(shape);
+  const Offsets o = offsetsOf(layout);
+  std::vector<travune::Sprite> sprites;
+  sprites.reserve(layout.cellCount);
+  for (std::size_t i = 0; i < layout.cellCount; ++i) {
+    LayoutCell const& cell = layout.cells[i];
+    const TileRef tile = earned ? objTileRef(cell.tile, shape.tileSetKind, 0, textures, paletteId)
+                                : altTileRef(cell.tile, shape.tileSetKind, textures, paletteId);
+    travune::Sprite sprite;
+    sprite.key = fmt::format("ach-badge-{}-{}-{}-{}", id, i, x, y);
+    sprite.x = x + (cell.dx - o.minX);
+    sprite.y = y + (cell.dy - o.minY);
+    sprite.z = kBadgeZ;
+    sprite.width = kCellSize;
+    sprite.height = kCellSize;
+    sprite.sheet = tile.sheet;
+    sprite.tile = tile.tile;
+    sprite.palette = tile.palette;
+    sprite.flipX = cell.mirror;
+    sprites.push_back(std::move(sprite));
+  }
+  return sprites;
+}
+
+std::int32_t badgeSlotX(std::size_t index) {
+  return kBadgeGridLeft + kBadgeColumnStep * static_cast<std::int32_t>(index % kBadgeColumns);
+}
+
+std::int32_t badgeSlotY(std::size_t index) {
+  return kBadgeGridTop + kBadgeRowStep * static_cast<std::int32_t>(index / kBadgeColumns);
+}
+
+std::vector<travune::Sprite> badgeGrid(std::uint8_t group, AchievementState const& achievements,
+                                       GameTextures const& textures, std::uint8_t paletteId) {
+  std::vector<travune::Sprite> sprites;
+  const std::size_t count = systems::achievementGroupSize(group);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t id = systems::achievementInGroup(group, i).id;
+    const std::vector<travune::Sprite> badge =
+        badgeSprites(id, badgeSlotX(i), badgeSlotY(i),
+                     systems::isAchievementEarned(achievements, id), textures, paletteId);
+    sprites.insert(sprites.end(), badge.begin(), badge.end());
+  }
+  return sprites;
+}
+
+}  // namespace vastrel::render
