@@ -244,9 +244,7 @@ TEST_F(ViewsPresent, EachTextStyleDrawsItsInkInItsOwnColour) {
   }
 }
 
-// Disabled until the renderer draws layer regions and their colour fills;
-// it passes once they are drawn.
-TEST_F(ViewsPresent, DISABLED_ThePaletteSwatchShowsItsFourExactColours) {
+TEST_F(ViewsPresent, ThePaletteSwatchShowsItsFourExactColours) {
   GameTextures textures = loadGameTextures(*uploads_);
   // Colours no shade of the sheets would give, one of them with alpha 0.
   const ShadeRamp ramp{{{{0x11, 0x22, 0x33, 0xFF},
@@ -276,9 +274,7 @@ TEST_F(ViewsPresent, DISABLED_ThePaletteSwatchShowsItsFourExactColours) {
   }
 }
 
-// Disabled until the renderer draws layer regions and their colour fills;
-// it passes once they are drawn.
-TEST_F(ViewsPresent, DISABLED_TheGhostTintsTheLandingCellsWithTheDarkestColourAt40Percent) {
+TEST_F(ViewsPresent, TheGhostTintsTheLandingCellsWithTheDarkestColourAt40Percent) {
   GameTextures textures = loadGameTextures(*uploads_);
   applyCustomRamp(*uploads_, textures, kOrangeRamp);
   test::GameHarness game;

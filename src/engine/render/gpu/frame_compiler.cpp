@@ -8,75 +8,15 @@
 #include "engine/render/draw_order.hpp"
 #include "engine/render/frame_hash.hpp"
 #include "engine/render/frame_validation.hpp"
+#include "engine/render/gpu/effect_resources.hpp"
+#include "engine/render/gpu/frame_context.hpp"
+#include "engine/render/gpu/frame_recorder.hpp"
 #include "engine/render/gpu/renderer.hpp"
 #include "engine/render/sprite_instance.hpp"
 #include "engine/sdl_error.hpp"
 
 namespace travune {
 namespace {
-
-constexpr float kTilePx = 8.0f;
-
-struct TileUniforms {
-  float scroll[2];
-  float layerSize[2];
-  float tilemapSize[2];
-  float tilePx;
-  float alpha;
-  float paletteStoreW;
-  float composeScale;
-  float snap;
-  float pad2;
-  float invRow0[4];
-  float invRow1[4];
-  float invRow2[4];
-  std::uint32_t transformCtl[4];
-};
-static_assert(sizeof(TileUniforms) == 112);
-
-struct RasterUniforms {
-  float scroll[2];
-  float layerSize[2];
-  float rasterSize[2];
-  float alpha;
-  float composeScale;
-  float fitSize[2];
-  float snap;
-  float pad2;
-  float invRow0[4];
-  float invRow1[4];
-  float invRow2[4];
-  std::uint32_t transformCtl[4];
-};
-static_assert(sizeof(RasterUniforms) == 112);
-
-struct SpriteFragUniforms {
-  float tilePx;
-  float alpha;
-  float paletteStoreW;
-  float composeScale;
-  float evalSnap;
-  float pad[3];
-};
-static_assert(sizeof(SpriteFragUniforms) == 32);
-
-float clampedAlpha(float alpha) {
-  return std::clamp(alpha, 0.0f, 1.0f);
-}
-
-// Rows of the inverse layer transform, as the layer shaders read them, and
-// whether the transform is anything but the identity.
-void layerInverse(const Mat3& transform, float (&row0)[4], float (&row1)[4], float (&row2)[4],
-                  std::uint32_t& transformed) {
-  const Mat3 inverse = invertMat3(transform);
-  for (int c = 0; c < 3; ++c) {
-    row0[c] = inverse[c];
-    row1[c] = inverse[3 + c];
-    row2[c] = inverse[6 + c];
-  }
-  row0[3] = row1[3] = row2[3] = 0.0f;
-  transformed = transform != kIdentityMat3 ? 1u : 0u;
-}
 
 std::uint64_t fnvBytes(std::uint64_t hash, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -100,46 +40,6 @@ bool anyCountingEffect(const Sprite& sprite, Test test) {
 }
 
 }  // namespace
-
-// The working state of one renderFrame call.
-struct Renderer::FrameContext {
-  SDL_GPUCommandBuffer* commands = nullptr;
-  const Frame* frame = nullptr;
-  FrameUploads* uploads = nullptr;
-  FrameTiming timing;
-  bool interpolate = false;
-  float snap = 0.0f;
-  SDL_GPUCopyPass* copyPass = nullptr;
-  std::vector<std::uint64_t> order;
-
-  // Per layer, by the layer's index in the frame.
-  std::vector<TilemapState*> tilemaps;
-  std::vector<RasterState*> rasters;
-  std::vector<SpriteBufferState*> sprites;
-  std::vector<std::vector<RunBatch>> runs;
-  std::vector<Vec2> positions;
-
-  // The key claim rule: the first layer with a key gets the cached state,
-  // any other a scratch state that lives for this call only.
-  std::unordered_set<std::string_view> claimedTilemaps;
-  std::unordered_set<std::string_view> claimedRasters;
-  std::unordered_set<std::string_view> claimedSprites;
-  std::deque<TilemapState> scratchTilemaps;
-  std::deque<RasterState> scratchRasters;
-  std::deque<SpriteBufferState> scratchSprites;
-  std::size_t poolSlot = 0;
-
-  // Each Custom effect's rows in the row-data store: first row and count.
-  std::unordered_map<const Effect*, std::pair<std::uint32_t, std::uint32_t>> customRows;
-
-  SDL_GPURenderPass* openPass = nullptr;
-  bool sceneCleared = false;
-
-  SDL_GPUCopyPass* copy() {
-    if (copyPass == nullptr) copyPass = SDL_BeginGPUCopyPass(commands);
-    return copyPass;
-  }
-};
 
 namespace {
 
@@ -200,6 +100,7 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
   const std::vector<PaletteRun> pendingPalettes = pendingPaletteRuns_;
   const std::vector<std::uint16_t> pendingSheets = pendingSheetUploads_;
   const std::vector<std::uint16_t> pendingRegions = pendingRegionUploads_;
+  FrameRecorder recorder(*this, context);
   try {
     flushStoreUploads(commands, context.copyPass, uploads);
     for (const std::uint64_t i : context.order) {
@@ -231,6 +132,17 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
       }
     }
     uploadCustomRows(context);
+    if (context.copyPass != nullptr) {
+      SDL_EndGPUCopyPass(context.copyPass);
+      context.copyPass = nullptr;
+    }
+    evictUnclaimed(tilemapCache_, context.claimedTilemaps);
+    evictUnclaimed(rasterCache_, context.claimedRasters);
+    evictUnclaimed(spriteCache_, context.claimedSprites);
+
+    // The region records of the frame's gather batches go in a second copy
+    // pass, ended before the first render pass.
+    recorder.prepareEffects();
     if (recordingFaultForTesting_) recordingFaultForTesting_();
   } catch (...) {
     if (context.copyPass != nullptr) SDL_EndGPUCopyPass(context.copyPass);
@@ -246,11 +158,8 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
     SDL_EndGPUCopyPass(context.copyPass);
     context.copyPass = nullptr;
   }
-  evictUnclaimed(tilemapCache_, context.claimedTilemaps);
-  evictUnclaimed(rasterCache_, context.claimedRasters);
-  evictUnclaimed(spriteCache_, context.claimedSprites);
-
-  SDL_GPUTexture* output = recordLayerPasses(context);
+  if (effects_->tracing) effects_->trace.clear();
+  SDL_GPUTexture* output = recorder.recordLayerPasses();
 
   // Scratch states never outlive the frame.
   for (TilemapState& state : context.scratchTilemaps) {
@@ -407,6 +316,33 @@ SDL_GPUBuffer* Renderer::uploadSpriteRun(FrameContext& context, std::size_t slot
   return buffer.get();
 }
 
+void Renderer::uploadRegionRecords(FrameContext& context, std::size_t slot, const void* bytes,
+                                   std::uint32_t size) {
+  if (size == 0) return;
+  std::vector<GpuBuffer>& pool = effects_->regionRecordPool;
+  std::vector<std::int32_t>& capacity = effects_->regionRecordCapacity;
+  if (slot >= pool.size()) {
+    pool.resize(slot + 1);
+    capacity.resize(slot + 1, 0);
+  }
+  GpuBuffer& buffer = pool[slot];
+  if (!buffer || capacity[slot] < static_cast<std::int32_t>(size)) {
+    buffer.reset();
+    capacity[slot] = 0;
+    SDL_GPUBufferCreateInfo info{};
+    info.usage = SDL_GPU_BUFFERUSAGE_GRAPHICS_STORAGE_READ;
+    info.size = size;
+    buffer = GpuBuffer(device_, SDL_CreateGPUBuffer(device_, &info));
+    if (!buffer) throwSdlError("SDL_CreateGPUBuffer (region records) failed");
+    capacity[slot] = static_cast<std::int32_t>(size);
+  }
+  GpuTransferBuffer transfer = stageBytes(device_, bytes, size, "region records");
+  SDL_GPUTransferBufferLocation from{transfer.get(), 0};
+  SDL_GPUBufferRegion to{buffer.get(), 0, size};
+  SDL_UploadToGPUBuffer(context.copy(), &from, &to, false);
+  context.uploads->add(std::move(transfer));
+}
+
 void Renderer::compileSpriteLayer(FrameContext& context, std::size_t layerIndex) {
   const Layer& layer = context.frame->layers[layerIndex];
   const std::span<const Sprite> sprites = std::get<SpriteSpan>(layer.content).sprites;
@@ -486,158 +422,6 @@ void Renderer::compileSpriteLayer(FrameContext& context, std::size_t layerIndex)
                                    static_cast<std::uint32_t>(run.count * sizeof(SpriteInstance)));
     context.runs[layerIndex].push_back(batch);
   }
-}
-
-void Renderer::bindSpriteResources(SDL_GPURenderPass* pass, std::size_t,
-                                   SDL_GPUTexture* emissionAtlas, SDL_GPUTexture* emissionRects) {
-  SDL_GPUTextureSamplerBinding emission{emissionAtlas, bilinearSampler_.get()};
-  SDL_BindGPUFragmentSamplers(pass, 0, &emission, 1);
-  SDL_GPUTexture* storage[5] = {atlasStore_.get(), paletteStore_.get(), atlasRegionStore_.get(),
-                                spriteFxStore_.get(), emissionRects};
-  SDL_BindGPUFragmentStorageTextures(pass, 0, storage, 5);
-}
-
-void Renderer::pushSpriteUniforms(FrameContext& context, float alpha) {
-  const SpriteFragUniforms uniforms{
-      kTilePx, clampedAlpha(alpha), kPaletteStoreWidth, static_cast<float>(scale_), context.snap,
-      {}};
-  SDL_PushGPUFragmentUniformData(context.commands, 0, &uniforms, sizeof(uniforms));
-}
-
-void Renderer::drawLayerContent(FrameContext& context, SDL_GPURenderPass* pass,
-                                std::size_t layerIndex) {
-  const Layer& layer = context.frame->layers[layerIndex];
-  const Vec2 position = context.positions[layerIndex];
-  if (const auto* grid = std::get_if<TileGrid>(&layer.content)) {
-    const TilemapState* state = context.tilemaps[layerIndex];
-    if (grid->cols <= 0 || grid->rows <= 0 || state == nullptr || !state->tilemap || !atlasStore_ ||
-        !paletteStore_ || !atlasRegionStore_) {
-      return;
-    }
-    TileUniforms uniforms{};
-    uniforms.scroll[0] = position.x;
-    uniforms.scroll[1] = position.y;
-    uniforms.layerSize[0] = static_cast<float>(targetWidth_);
-    uniforms.layerSize[1] = static_cast<float>(targetHeight_);
-    uniforms.tilemapSize[0] = static_cast<float>(grid->cols);
-    uniforms.tilemapSize[1] = static_cast<float>(grid->rows);
-    uniforms.tilePx = kTilePx;
-    uniforms.alpha = clampedAlpha(layer.alpha);
-    uniforms.paletteStoreW = kPaletteStoreWidth;
-    uniforms.composeScale = static_cast<float>(scale_);
-    uniforms.snap = context.snap;
-    layerInverse(layer.transform, uniforms.invRow0, uniforms.invRow1, uniforms.invRow2,
-                 uniforms.transformCtl[0]);
-    uniforms.transformCtl[1] = layer.edgeMode;
-    uniforms.transformCtl[2] = grid->wrapMode;
-    SDL_BindGPUGraphicsPipeline(pass, pipelines_[kTile].get());
-    SDL_GPUTexture* storage[4] = {atlasStore_.get(), state->tilemap.get(), paletteStore_.get(),
-                                  atlasRegionStore_.get()};
-    SDL_BindGPUFragmentStorageTextures(pass, 0, storage, 4);
-    SDL_PushGPUFragmentUniformData(context.commands, 0, &uniforms, sizeof(uniforms));
-    SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
-    return;
-  }
-  if (const auto* image = std::get_if<RasterImage>(&layer.content)) {
-    const RasterState* state = context.rasters[layerIndex];
-    if (image->width <= 0 || image->height <= 0 || state == nullptr || !state->texture) return;
-    RasterUniforms uniforms{};
-    uniforms.scroll[0] = position.x;
-    uniforms.scroll[1] = position.y;
-    uniforms.layerSize[0] = static_cast<float>(targetWidth_);
-    uniforms.layerSize[1] = static_cast<float>(targetHeight_);
-    uniforms.rasterSize[0] = static_cast<float>(state->width);
-    uniforms.rasterSize[1] = static_cast<float>(state->height);
-    uniforms.alpha = clampedAlpha(layer.alpha);
-    uniforms.composeScale = static_cast<float>(scale_);
-    uniforms.fitSize[0] = static_cast<float>(image->fitWidth > 0 ? image->fitWidth : state->width);
-    uniforms.fitSize[1] =
-        static_cast<float>(image->fitHeight > 0 ? image->fitHeight : state->height);
-    uniforms.snap = context.snap;
-    layerInverse(layer.transform, uniforms.invRow0, uniforms.invRow1, uniforms.invRow2,
-                 uniforms.transformCtl[0]);
-    uniforms.transformCtl[1] = layer.edgeMode;
-    uniforms.transformCtl[2] = image->textureTag;
-    SDL_BindGPUGraphicsPipeline(pass, pipelines_[kRaster].get());
-    SDL_GPUTexture* storage[1] = {state->texture.get()};
-    SDL_BindGPUFragmentStorageTextures(pass, 0, storage, 1);
-    SDL_PushGPUFragmentUniformData(context.commands, 0, &uniforms, sizeof(uniforms));
-    SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
-    return;
-  }
-  const SpriteBufferState* state = context.sprites[layerIndex];
-  if (state == nullptr || !state->buffer || state->drawCount <= 0 || !atlasStore_ ||
-      !paletteStore_ || !atlasRegionStore_) {
-    return;
-  }
-  SDL_GPUTexture* emissionAtlas = layerEmissionAtlas(layerIndex);
-  SDL_GPUTexture* emissionRects = layerEmissionRects(layerIndex);
-  if (emissionAtlas == nullptr || emissionRects == nullptr) return;
-  SDL_BindGPUGraphicsPipeline(pass, pipelines_[kSprite].get());
-  SDL_GPUBuffer* buffer = state->buffer.get();
-  SDL_BindGPUVertexStorageBuffers(pass, 0, &buffer, 1);
-  bindSpriteResources(pass, layerIndex, emissionAtlas, emissionRects);
-  pushSpriteUniforms(context, layer.alpha);
-  SDL_DrawGPUPrimitives(pass, 6, static_cast<Uint32>(state->drawCount), 0, 0);
-  ++stats_.spriteDrawCalls;
-  stats_.spriteInstancesDrawn += static_cast<std::uint32_t>(state->drawCount);
-}
-
-SDL_GPUTexture* Renderer::recordLayerPasses(FrameContext& context) {
-  const auto beginScenePass = [&](bool load) {
-    SDL_GPUColorTargetInfo target{};
-    target.texture = viewport_.get();
-    target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
-    target.load_op = load ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_CLEAR;
-    target.store_op = SDL_GPU_STOREOP_STORE;
-    return SDL_BeginGPURenderPass(context.commands, &target, 1, nullptr);
-  };
-  const auto openScenePass = [&] {
-    if (context.openPass == nullptr) {
-      context.openPass = beginScenePass(context.sceneCleared);
-      context.sceneCleared = true;
-    }
-    return context.openPass;
-  };
-  const auto endOpenPass = [&] {
-    if (context.openPass != nullptr) SDL_EndGPURenderPass(context.openPass);
-    context.openPass = nullptr;
-  };
-
-  for (const std::uint64_t i : context.order) {
-    const std::vector<RunBatch>& runs = context.runs[i];
-    if (runs.empty()) {
-      drawLayerContent(context, openScenePass(), i);
-      continue;
-    }
-    // Runs that would blend through their own pass draw straight over the
-    // scene until that pass exists.
-    endOpenPass();
-    const Layer& layer = context.frame->layers[i];
-    SDL_GPUTexture* emissionAtlas = layerEmissionAtlas(i);
-    SDL_GPUTexture* emissionRects = layerEmissionRects(i);
-    for (const RunBatch& batch : runs) {
-      SDL_GPURenderPass* pass = openScenePass();
-      if (batch.buffer != nullptr && batch.count > 0 && atlasStore_ && paletteStore_ &&
-          atlasRegionStore_ && emissionAtlas != nullptr && emissionRects != nullptr) {
-        SDL_BindGPUGraphicsPipeline(pass, pipelines_[kSprite].get());
-        SDL_GPUBuffer* buffer = batch.buffer;
-        SDL_BindGPUVertexStorageBuffers(pass, 0, &buffer, 1);
-        bindSpriteResources(pass, i, emissionAtlas, emissionRects);
-        pushSpriteUniforms(context, layer.alpha);
-        SDL_DrawGPUPrimitives(pass, 6, static_cast<Uint32>(batch.count), 0, 0);
-        ++stats_.spriteDrawCalls;
-        stats_.spriteInstancesDrawn += static_cast<std::uint32_t>(batch.count);
-      }
-      endOpenPass();
-    }
-  }
-  endOpenPass();
-  if (!context.sceneCleared) {
-    SDL_EndGPURenderPass(beginScenePass(false));
-    context.sceneCleared = true;
-  }
-  return viewport_.get();
 }
 
 }  // namespace travune

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/render/gpu/effect_resources.hpp"
 #include "engine/render/gpu/present_geometry.hpp"
 #include "engine/render/gpu/renderer.hpp"
 #include "engine/sdl_error.hpp"
@@ -20,6 +21,7 @@ void Renderer::resizeTargets(std::int32_t scale) {
   lastOutput_ = nullptr;
   targetWidth_ = logical_.width * scale;
   targetHeight_ = logical_.height * scale;
+  effects_->releaseEmissionScratch();
   layerScratch_.reset();
   post1_.reset();
   post0_.reset();

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/engine_config.hpp"
+#include "engine/render/gpu/effect_resources.hpp"
+#include "engine/render/gpu/pipeline_table.hpp"
 #include "engine/render/gpu/shader_code.hpp"
 #include "engine/sdl_error.hpp"
 
@@ -12,109 +14,33 @@ namespace {
 
 Renderer* registeredRenderer = nullptr;
 
-enum class Blend { alphaOver, additive, premultipliedOver, replace };
-
-// One graphics pipeline: its shaders, the resource counts its fragment
-// shader is created with (samplers / storage textures / uniform buffers /
-// storage buffers) and how it blends into its target.
-struct PipelineRecipe {
-  const char* name;
-  const char* vertex;
-  std::uint32_t vertexBuffers;
-  const char* fragment;
-  std::uint32_t samplers;
-  std::uint32_t storageTextures;
-  std::uint32_t uniformBuffers;
-  std::uint32_t storageBuffers;
-  Blend blend;
-};
-
-constexpr const char* kFullscreen = "fullscreen.vert";
-constexpr const char* kSpriteVertex = "sprite.vert";
-
-// Every pipeline but `blit`, in creation order. The first five are indexed by
-// Renderer::PipelineIndex.
-constexpr PipelineRecipe kPipelines[] = {
-    {"tile", kFullscreen, 0, "tile.frag", 0, 4, 1, 0, Blend::alphaOver},
-    {"raster", kFullscreen, 0, "raster.frag", 0, 1, 1, 0, Blend::alphaOver},
-    {"sprite", kSpriteVertex, 1, "sprite.frag", 1, 5, 1, 0, Blend::alphaOver},
-    {"sprite below-custom", kSpriteVertex, 1, "sprite_below.frag", 2, 5, 1, 0, Blend::alphaOver},
-    {"sprite emission", kSpriteVertex, 1, "sprite_emission.frag", 0, 4, 1, 0, Blend::additive},
-    {"displace", kFullscreen, 0, "displace.frag", 1, 0, 1, 0, Blend::replace},
-    {"displaceBlend", kFullscreen, 0, "displace.frag", 1, 0, 1, 0, Blend::premultipliedOver},
-    {"ripple", kFullscreen, 0, "ripple.frag", 1, 0, 1, 0, Blend::replace},
-    {"rippleBlend", kFullscreen, 0, "ripple.frag", 1, 0, 1, 0, Blend::premultipliedOver},
-    {"swirl", kFullscreen, 0, "swirl.frag", 1, 0, 1, 0, Blend::replace},
-    {"swirlBlend", kFullscreen, 0, "swirl.frag", 1, 0, 1, 0, Blend::premultipliedOver},
-    {"colorFill", kFullscreen, 0, "color_fill.frag", 0, 0, 1, 0, Blend::replace},
-    {"colorFillBlend", kFullscreen, 0, "color_fill.frag", 1, 0, 1, 0, Blend::premultipliedOver},
-    {"gleam", kFullscreen, 0, "gleam.frag", 1, 0, 1, 0, Blend::replace},
-    {"gleamBlend", kFullscreen, 0, "gleam.frag", 1, 0, 1, 0, Blend::premultipliedOver},
-    {"saturation", kFullscreen, 0, "saturation.frag", 1, 0, 1, 0, Blend::replace},
-    {"saturationBlend", kFullscreen, 0, "saturation.frag", 1, 0, 1, 0, Blend::premultipliedOver},
-    {"emissionExtract", kFullscreen, 0, "emission_extract.frag", 1, 0, 1, 0, Blend::replace},
-    {"emissionExtractRect", "emission_extract_rect.vert", 1, "emission_extract_rect.frag", 1, 0, 1,
-     0, Blend::replace},
-    {"emissionBlur", kFullscreen, 0, "emission_blur.frag", 1, 0, 1, 0, Blend::replace},
-    {"emissionComposite", kFullscreen, 0, "emission_composite.frag", 2, 0, 1, 0, Blend::replace},
-    {"haloComposite", "halo_composite.vert", 1, "halo_composite.frag", 2, 1, 1, 0, Blend::replace},
-    {"emissionCompositeBlend", kFullscreen, 0, "emission_composite.frag", 2, 0, 1, 0,
-     Blend::premultipliedOver},
-    {"emissionCopy", kFullscreen, 0, "copy.frag", 1, 0, 0, 0, Blend::replace},
-    {"emissionCopyBlend", kFullscreen, 0, "copy.frag", 1, 0, 0, 0, Blend::premultipliedOver},
-    {"regionSelect", kFullscreen, 0, "region_select.frag", 2, 0, 1, 0, Blend::replace},
-    {"regionSelectBlend", kFullscreen, 0, "region_select.frag", 2, 0, 1, 0,
-     Blend::premultipliedOver},
-    {"colorFillGather", kFullscreen, 0, "color_fill_gather.frag", 1, 1, 2, 1, Blend::replace},
-    {"colorFillGatherBlend", kFullscreen, 0, "color_fill_gather.frag", 1, 1, 2, 1,
-     Blend::premultipliedOver},
-    {"regionSelectCurve", kFullscreen, 0, "curve_select.frag", 2, 0, 1, 0, Blend::replace},
-    {"regionSelectCurveBlend", kFullscreen, 0, "curve_select.frag", 2, 0, 1, 0,
-     Blend::premultipliedOver},
-    {"regionStencil", kFullscreen, 0, "region_stencil.frag", 1, 0, 1, 0, Blend::replace},
-    {"regionStencilBlend", kFullscreen, 0, "region_stencil.frag", 1, 0, 1, 0,
-     Blend::premultipliedOver},
-    {"regionStencilCurve", kFullscreen, 0, "curve_stencil.frag", 1, 0, 1, 0, Blend::replace},
-    {"regionStencilCurveBlend", kFullscreen, 0, "curve_stencil.frag", 1, 0, 1, 0,
-     Blend::premultipliedOver},
-    {"regionSelectCurveMask", kFullscreen, 0, "curve_mask_select.frag", 3, 0, 1, 0, Blend::replace},
-    {"regionSelectCurveMaskBlend", kFullscreen, 0, "curve_mask_select.frag", 3, 0, 1, 0,
-     Blend::premultipliedOver},
-    {"regionStencilCurveMask", kFullscreen, 0, "curve_mask_stencil.frag", 2, 0, 1, 0,
-     Blend::replace},
-    {"regionStencilCurveMaskBlend", kFullscreen, 0, "curve_mask_stencil.frag", 2, 0, 1, 0,
-     Blend::premultipliedOver},
-    {"blend", kFullscreen, 0, "blend.frag", 2, 0, 1, 0, Blend::replace},
-};
-static_assert(std::size(kPipelines) == 40);
-
-SDL_GPUColorTargetBlendState blendState(Blend blend) {
+SDL_GPUColorTargetBlendState blendState(PipelineBlend blend) {
   SDL_GPUColorTargetBlendState state{};
   state.color_blend_op = SDL_GPU_BLENDOP_ADD;
   state.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
   switch (blend) {
-    case Blend::alphaOver:
+    case PipelineBlend::alphaOver:
       state.enable_blend = true;
       state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_SRC_ALPHA;
       state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
       state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
       state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
       break;
-    case Blend::additive:
+    case PipelineBlend::additive:
       state.enable_blend = true;
       state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
       state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
       state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
       state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
       break;
-    case Blend::premultipliedOver:
+    case PipelineBlend::premultipliedOver:
       state.enable_blend = true;
       state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
       state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
       state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
       state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
       break;
-    case Blend::replace:
+    case PipelineBlend::replace:
       state.enable_blend = false;
       state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
       state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
@@ -126,7 +52,7 @@ SDL_GPUColorTargetBlendState blendState(Blend blend) {
 }
 
 GpuPipeline makePipeline(SDL_GPUDevice* device, SDL_GPUShader* vertex, SDL_GPUShader* fragment,
-                         SDL_GPUTextureFormat format, Blend blend, std::string_view name) {
+                         SDL_GPUTextureFormat format, PipelineBlend blend, std::string_view name) {
   SDL_GPUColorTargetDescription target{};
   target.format = format;
   target.blend_state = blendState(blend);
@@ -169,6 +95,7 @@ Renderer& Renderer::instance() {
 
 Renderer::Renderer(SDL_GPUDevice* device, SDL_Window* window, IntSize logicalSize)
     : device_(device), window_(window), registration_(this), logical_(logicalSize) {
+  effects_ = std::make_unique<EffectResources>();
   const EngineGlobals& config = engineGlobals();
   presentFilter_ = config.finalFilter;
   smoothMotion_ = config.interpolate;
@@ -242,6 +169,9 @@ Renderer::~Renderer() {
   sheets_.clear();
   pendingSheetUploads_.clear();
   pendingRegionUploads_.clear();
+  effects_->curveMasks.clear();
+  effects_->custom = {};
+  effects_->regionRecordPool.clear();
   batchZeroSource_.reset();
   rowDataStore_.reset();
   paletteStore_.reset();
@@ -249,6 +179,7 @@ Renderer::~Renderer() {
   blit_.reset();
   bilinearSampler_.reset();
   nearestSampler_.reset();
+  effects_->releaseEmissionScratch();
   idleEmissionAtlas_.reset();
   idleEmissionRects_.reset();
   layerScratch_.reset();
@@ -302,8 +233,8 @@ GpuShader Renderer::createVertexShader(std::string_view source, std::uint32_t st
 GpuPipeline Renderer::createBelowCustomPipeline(std::string_view fragmentSource) {
   const GpuShader vertex = createVertexShader(kSpriteVertex, 1);
   const GpuShader fragment = createFragmentShader(fragmentSource, 2, 5, 1, 0);
-  return makePipeline(device_, vertex.get(), fragment.get(), kTargetFormat, Blend::alphaOver,
-                      "sprite below-custom");
+  return makePipeline(device_, vertex.get(), fragment.get(), kTargetFormat,
+                      PipelineBlend::alphaOver, "sprite below-custom");
 }
 
 void Renderer::createPipelines() {
@@ -322,11 +253,11 @@ void Renderer::createPipelines() {
                                  recipe.name);
   }
   if (window_ != nullptr) {
-    const GpuShader vertex = createVertexShader(kFullscreen, 0);
+    const GpuShader vertex = createVertexShader(kFullscreenVertex, 0);
     const GpuShader fragment = createFragmentShader("copy.frag", 1, 0, 0, 0);
-    blit_ =
-        makePipeline(device_, vertex.get(), fragment.get(),
-                     SDL_GetGPUSwapchainTextureFormat(device_, window_), Blend::replace, "blit");
+    blit_ = makePipeline(device_, vertex.get(), fragment.get(),
+                         SDL_GetGPUSwapchainTextureFormat(device_, window_), PipelineBlend::replace,
+                         "blit");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,6 +177,22 @@ class Renderer {
     recordingFaultForTesting_ = std::move(fault);
   }
 
+  // Testing seam: while on, every render or copy pass a compiled frame
+  // records is listed as "target: pipeline pipeline ..." (a pass that only
+  // clears lists none) or "copy source > target", the targets by the slot
+  // that holds them when the pass is recorded ("viewport", "post0", "post1",
+  // "layerScratch", else "other"). Each compiled frame starts a new list.
+  void setPassTraceForTesting(bool on);
+  const std::vector<std::string>& passTraceForTesting() const;
+
+  // Testing seam: nothing in the system bakes curve masks, so tests add one
+  // to reach the masked-curve region passes. `distances` holds width x height
+  // signed distances in pixels (negative inside), row by row, covering the
+  // region-space rectangle at `origin` of `size`. Returns the mask's 1-based
+  // handle for RegionShape::maskHandle.
+  std::uint32_t addCurveMaskForTesting(const std::vector<float>& distances, std::int32_t width,
+                                       std::int32_t height, Vec2 origin, Vec2 size);
+
  private:
   // Keeps Renderer::instance pointing at the renderer while it exists,
   // including when construction fails part-way.
@@ -187,15 +204,8 @@ class Renderer {
     Registration& operator=(const Registration&) = delete;
   };
 
-  // The 40 pipelines built on every device, in creation order, then `blit`.
-  enum PipelineIndex : std::size_t {
-    kTile,
-    kRaster,
-    kSprite,
-    kSpriteBelowCustom,
-    kSpriteEmission,
-    kPipelineCount = 40
-  };
+  // The pipelines built on every device; `blit` comes on top with a window.
+  static constexpr std::size_t kPipelineCount = 40;
 
   struct TilemapState {
     GpuTexture tilemap;
@@ -237,7 +247,9 @@ class Renderer {
     std::uint64_t first = 0;
     std::uint64_t count = 0;
   };
-  struct FrameContext;  // one renderFrame call's working state
+  struct FrameContext;     // one renderFrame call's working state
+  class FrameRecorder;     // records one frame's passes over that state
+  struct EffectResources;  // what the effect and region passes keep between frames
 
   GpuShader createFragmentShader(std::string_view source, std::uint32_t samplers,
                                  std::uint32_t storageTextures, std::uint32_t uniformBuffers,
@@ -277,11 +289,8 @@ class Renderer {
   void uploadRaster(FrameContext& context, const RasterImage& image, RasterState& state);
   void compileSpriteLayer(FrameContext& context, std::size_t layerIndex);
   void uploadCustomRows(FrameContext& context);
-  SDL_GPUTexture* recordLayerPasses(FrameContext& context);
-  void drawLayerContent(FrameContext& context, SDL_GPURenderPass* pass, std::size_t layerIndex);
-  void bindSpriteResources(SDL_GPURenderPass* pass, std::size_t layerIndex,
-                           SDL_GPUTexture* emissionAtlas, SDL_GPUTexture* emissionRects);
-  void pushSpriteUniforms(FrameContext& context, float alpha);
+  void uploadRegionRecords(FrameContext& context, std::size_t slot, const void* bytes,
+                           std::uint32_t size);
 
   // Platform handles, not owned.
   SDL_GPUDevice* device_;
@@ -343,6 +352,8 @@ class Renderer {
   // Emission textures bound by sprite passes of layers without light.
   GpuTexture idleEmissionAtlas_;
   GpuTexture idleEmissionRects_;
+
+  std::unique_ptr<EffectResources> effects_;
 
   std::int32_t presentFilter_ = 0;
   bool smoothMotion_ = true;

@@ -1,14 +1,13 @@
 #version 450
-#extension GL_EXT_samplerless_texture_functions : require
+// An opaque colour everywhere the pass draws.
 layout(location = 0) in vec2 vUv;
-// Placeholder with the pass's full resource interface; it draws nothing
-// until the effect passes that record it arrive.
 layout(location = 0) out vec4 outColour;
 
 layout(set = 3, binding = 0, std140) uniform ColorFillUniforms {
-  vec4 uColorFillUniformsData;
+  vec3 uFill;
+  float uPad;
 };
 
 void main() {
-  outColour = vec4(0.0);
+  outColour = vec4(uFill, 1.0);
 }

@@ -1,15 +1,16 @@
 #version 450
-#extension GL_EXT_samplerless_texture_functions : require
+// Moves the colour towards its grey value.
+#include "effect_common.glsl"
+
 layout(location = 0) in vec2 vUv;
-// Placeholder with the pass's full resource interface; it draws nothing
-// until the effect passes that record it arrive.
 layout(location = 0) out vec4 outColour;
 
 layout(set = 2, binding = 0) uniform sampler2D SourceTexture;
 layout(set = 3, binding = 0, std140) uniform SaturationUniforms {
-  vec4 uSaturationUniformsData;
+  float uSaturation;  // colour kept, 0..1
 };
 
 void main() {
-  outColour = vec4(0.0);
+  vec4 c = texture(SourceTexture, vUv);
+  outColour = vec4(c.rgb - (c.rgb - vec3(luma(c.rgb))) * (1.0 - uSaturation), c.a);
 }
