@@ -7,6 +7,7 @@
 
 #include "engine/host_loop.hpp"
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/renderer_probe.hpp"
 #include "gpu_test_device.hpp"
 
 namespace travune {
@@ -109,24 +110,25 @@ TEST_F(FailedFrameTest, TheFrameAfterAFailedOneUploadsEverythingAgainAndDrawsCor
   for (const int failures : {1, 2}) {
     SCOPED_TRACE(testing::Message() << failures << " failed frames in a row");
     Renderer renderer(sharedGpuDevice(), nullptr, {kWidth, kHeight});
+    const RendererProbe probe(renderer);
     const std::vector<std::uint8_t> first = sheetIndices(0);
-    renderer.uploadAtlas(first.data(), 8, 8, {8, 8}, 1, {}, 0, 0, 0);
+    renderer.uploadAtlas(first, 8, 8, {8, 8}, 1, {}, 0, 0, 0);
     const std::vector<Rgba8> oldColours = paletteColours(false);
-    const PaletteId palette = renderer.uploadPalette(oldColours.data(), oldColours.size());
+    const PaletteId palette = renderer.uploadPalette(oldColours);
     const Scene earlier(0, palette, before, 1);
     renderer.present(earlier.frame);
-    ASSERT_EQ(renderer.stats().tilemapUploads, 1u);
+    ASSERT_EQ(probe.stats().tilemapUploads, 1u);
 
     // Store uploads queued for the next frame, and new content for each cache.
     const std::vector<std::uint8_t> second = sheetIndices(64);
-    const AtlasRef added = renderer.uploadAtlas(second.data(), 8, 8, {8, 8}, 1, {}, 0, 0, 0);
+    const AtlasRef added = renderer.uploadAtlas(second, 8, 8, {8, 8}, 1, {}, 0, 0, 0);
     ASSERT_EQ(added.sheet, 1u);
     const std::vector<Rgba8> newColours = paletteColours(true);
-    renderer.updatePalette(palette, newColours.data(), newColours.size());
+    renderer.updatePalette(palette, newColours);
     const Scene later(1, palette, after, 2);
 
     int faults = failures;
-    renderer.setRecordingFaultForTesting([&faults] {
+    probe.setRecordingFault([&faults] {
       if (faults > 0) {
         --faults;
         throw std::runtime_error(kFaultMessage);
@@ -140,16 +142,16 @@ TEST_F(FailedFrameTest, TheFrameAfterAFailedOneUploadsEverythingAgainAndDrawsCor
         EXPECT_STREQ(error.what(), kFaultMessage);
       }
     }
-    renderer.setRecordingFaultForTesting({});
+    probe.setRecordingFault({});
     EXPECT_EQ(&Renderer::instance(), &renderer);
 
     renderer.present(later.frame);
-    EXPECT_EQ(renderer.stats().tilemapUploads, 1u);
-    EXPECT_EQ(renderer.stats().rasterUploads, 1u);
-    EXPECT_EQ(renderer.stats().spriteUploads, 1u);
-    ASSERT_NE(renderer.lastOutput(), nullptr);
+    EXPECT_EQ(probe.stats().tilemapUploads, 1u);
+    EXPECT_EQ(probe.stats().rasterUploads, 1u);
+    EXPECT_EQ(probe.stats().spriteUploads, 1u);
+    ASSERT_NE(probe.lastOutput(), nullptr);
     const test::TargetPixels pixels =
-        test::readTarget(sharedGpuDevice(), renderer.lastOutput(), kWidth, kHeight);
+        test::readTarget(sharedGpuDevice(), probe.lastOutput(), kWidth, kHeight);
     int mismatches = 0;
     for (std::int32_t y = 0; y < kHeight && mismatches < 5; ++y) {
       for (std::int32_t x = 0; x < kWidth && mismatches < 5; ++x) {
