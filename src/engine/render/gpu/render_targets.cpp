@@ -49,7 +49,7 @@ void Renderer::flushStoreUploads(SDL_GPUCommandBuffer* commands, SDL_GPUCopyPass
       pendingRegionUploads_.empty()) {
     return;
   }
-  if (copyPass == nullptr) copyPass = SDL_BeginGPUCopyPass(commands);
+  if (copyPass == nullptr) copyPass = beginCopyPass(commands, "frame uploads");
   for (const PaletteRun& run : pendingPaletteRuns_) {
     std::uint64_t first = run.first;
     std::uint64_t left = run.count;

@@ -234,7 +234,42 @@ class Renderer {
   // `failure` and SDL's error text when it cannot be made.
   GpuTexture createStorageTexture(SDL_GPUTextureFormat format, std::int32_t width,
                                   std::int32_t height, std::string_view failure);
-  void clearTexture(SDL_GPUTexture* texture, SDL_FColor colour, std::uint32_t layer);
+  // Clears one layer of a colour-target texture on a command buffer of its
+  // own; throws, naming `object`, when that cannot be done.
+  void clearTexture(SDL_GPUTexture* texture, SDL_FColor colour, std::uint32_t layer,
+                    std::string_view object);
+
+  // The SDL calls that record and submit commands, each made in one place so
+  // that no result goes unchecked (and a test can make any of them fail).
+  // The throwing ones raise "<call> (<object>) failed" through throwSdlError.
+  // A null command buffer when the device gives none.
+  SDL_GPUCommandBuffer* tryAcquireCommands(std::string_view object);
+  SDL_GPUCommandBuffer* acquireCommands(std::string_view object);
+  SDL_GPURenderPass* beginRenderPass(SDL_GPUCommandBuffer* commands,
+                                     const SDL_GPUColorTargetInfo& target, std::string_view object);
+  SDL_GPUCopyPass* beginCopyPass(SDL_GPUCommandBuffer* commands, std::string_view object);
+  // The command buffer is SDL's afterwards, whether or not SDL took it.
+  void submitCommands(SDL_GPUCommandBuffer* commands, std::string_view object);
+  // Whether the test seam fails the call that would fail with `failure`; it
+  // then sets SDL's error as the failing call would.
+  bool failsForTesting(std::string_view failure) const;
+
+  // The present step's blit of the composed picture, letterboxed, into the
+  // window's render pass.
+  void blitToWindow(SDL_GPURenderPass* pass, SDL_GPUTexture* output, std::int32_t swapWidth,
+                    std::int32_t swapHeight);
+
+  // What a frame finds queued for the stores when it starts.
+  struct PendingStoreUploads {
+    std::vector<PaletteRun> palettes;
+    std::vector<std::uint16_t> sheets;
+    std::vector<std::uint16_t> regions;
+  };
+  PendingStoreUploads pendingStoreUploads() const;
+  // Forgets a frame whose commands will never run: the store uploads pending
+  // when it started are queued again, and the caches of layer contents,
+  // whose uploads it carried, are emptied.
+  void abandonFrame(const PendingStoreUploads& before);
 
   // Stores.
   std::uint64_t allocatePalette(std::size_t count);
@@ -339,6 +374,8 @@ class Renderer {
 
   RenderStats stats_;
   std::function<void()> recordingFaultForTesting_;
+  // Given the message a failing SDL call would raise; true fails the call.
+  std::function<bool(std::string_view failure)> gpuCallFaultForTesting_;
 };
 
 }  // namespace travune

@@ -12,6 +12,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,16 @@ class RendererProbe {
   // function, the default, removes it.
   void setRecordingFault(std::function<void()> fault) const {
     renderer_.recordingFaultForTesting_ = std::move(fault);
+  }
+
+  // Makes SDL calls of the renderer fail as SDL would: `fault` is given the
+  // message each call would raise on failure ("SDL_BeginGPURenderPass
+  // (viewport) failed", "SDL_CreateGPUTexture (post0) failed", ...) and fails
+  // it by answering true. A command buffer then comes back null, a pass is
+  // not begun, a texture not made, and a submission, though SDL takes the
+  // buffer, reports failure. An empty function, the default, removes it.
+  void setGpuCallFault(std::function<bool(std::string_view failure)> fault) const {
+    renderer_.gpuCallFaultForTesting_ = std::move(fault);
   }
 
   // While on, every render or copy pass a compiled frame records is listed

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/asset_root.hpp"
 #include "engine/engine_config.hpp"
@@ -169,6 +170,32 @@ TEST_F(PresentTest, AGridHintedAsChangedIsCompiledEveryTurn) {
   cells_[0].tile = 3;  // left out of the hash while the hint is present
   renderer_->present(frame_);
   EXPECT_EQ(compiled(), 3u);
+}
+
+// A command buffer that holds the window's swapchain image cannot be
+// cancelled: the frame goes to the GPU, then the turn fails.
+TEST_F(PresentTest, AWindowPassThatCannotBeginFailsTheTurnOnceTheFrameIsSubmitted) {
+  publishFrameTiming(FrameTiming{});
+  int faults = 1;
+  probe().setGpuCallFault([&faults](std::string_view failure) {
+    if (failure != "SDL_BeginGPURenderPass (window) failed" || faults == 0) return false;
+    --faults;
+    return true;
+  });
+  try {
+    renderer_->present(frame_);
+    ADD_FAILURE() << "a frame that reached no window was presented";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "SDL_BeginGPURenderPass (window) failed: made to fail by a test");
+  }
+  EXPECT_EQ(faults, 0) << "the window pass was asked for";
+  probe().setGpuCallFault({});
+  ASSERT_NE(probe().lastOutput(), nullptr);
+  EXPECT_EQ(test::readTarget(sharedGpuDevice(), probe().lastOutput(), 480, 432).at(0, 0),
+            (test::Rgba{255, 0, 0, 255}))
+      << "the frame itself was drawn";
+  renderer_->present(frame_);
+  EXPECT_EQ(compiled(), 1u) << "the next turn shows the same picture";
 }
 
 TEST_F(PresentTest, AFrameInMotionIsCompiledEveryTurnAndOnceMoreWhenItSettles) {

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/gpu/present_geometry.hpp"
 #include "engine/render/gpu/renderer.hpp"
 #include "engine/render/gpu/renderer_probe.hpp"
 #include "gpu_test_device.hpp"
+#include "support/sdl_log_capture.hpp"
 
 namespace travune {
 namespace {
@@ -185,6 +188,51 @@ TEST_F(RendererTest, TexturesEverySpritePassBindsStartCleared) {
   EXPECT_TRUE(
       allZero(test::downloadTexture(sharedGpuDevice(), probe.idleEmissionRects(), 2, 1, 16)));
   EXPECT_TRUE(allZero(test::downloadTexture(sharedGpuDevice(), probe.spriteFxStore(), 10, 1, 16)));
+}
+
+// An idle emission atlas is bound only once it is cleared: one whose clear
+// cannot be recorded is not kept, and the sprite pass that needs it is left
+// out, until a later frame can clear one.
+TEST_F(RendererTest, AnIdleEmissionAtlasThatCannotBeClearedIsNeverBound) {
+  Renderer renderer(sharedGpuDevice(), nullptr, {16, 8});
+  const RendererProbe probe(renderer);
+  const std::vector<std::uint8_t> indices(64, 1);
+  renderer.uploadAtlas(indices, 8, 8, {8, 8}, 1, {}, 0, 0, 0);
+  const Rgba8 colours[2] = {{0, 0, 0, 255}, {255, 255, 255, 255}};
+  renderer.uploadPalette(colours);
+  std::vector<Sprite> sprites(1);
+  sprites[0].key = "s";
+  sprites[0].width = 8;
+  sprites[0].height = 8;
+  Frame frame;
+  Layer layer;
+  layer.key = "sprites";
+  layer.content = SpriteSpan{sprites};
+  frame.layers.push_back(layer);
+
+  for (const char* const call :
+       {"SDL_AcquireGPUCommandBuffer", "SDL_BeginGPURenderPass", "SDL_SubmitGPUCommandBuffer"}) {
+    const std::string failure = std::string(call) + " (idle emission atlas) failed";
+    SCOPED_TRACE(failure);
+    probe.setGpuCallFault([&failure](std::string_view asked) { return asked == failure; });
+    vastrel::test::SdlLogCapture log;
+    sprites[0].x = (sprites[0].x + 1) % 8;  // a new frame each time
+    renderer.present(frame);
+    EXPECT_EQ(probe.idleEmissionAtlas(), nullptr);
+    EXPECT_EQ(probe.stats().spriteDrawCalls, 0u);
+    ASSERT_FALSE(log.entries().empty());
+    EXPECT_EQ(log.entries().back().message,
+              "travune: idle emission atlas allocation failed \u2014 region Blooms add no light");
+  }
+  probe.setGpuCallFault({});
+  sprites[0].x = 0;
+  renderer.present(frame);
+  EXPECT_EQ(probe.stats().spriteDrawCalls, 1u);
+  ASSERT_NE(probe.idleEmissionAtlas(), nullptr);
+  for (const std::uint8_t byte :
+       test::downloadTexture(sharedGpuDevice(), probe.idleEmissionAtlas(), 1, 1, 8)) {
+    ASSERT_EQ(byte, 0);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "engine/asset_root.hpp"
 #include "engine/render/gpu/atlas_packer.hpp"
@@ -251,6 +253,44 @@ TEST_F(StoreTest, ASheetOfOtherThanWidthTimesHeightTexelsIsRefusedAndChangesNoth
   EXPECT_EQ(probe().storeGeneration(), generation);
   EXPECT_EQ(probe().atlasStoreSize(), size);
   EXPECT_EQ(upload(std::vector<std::uint8_t>(64, 3), 8, 8).sheet, 1) << "the next id is free";
+}
+
+// A store rebuilt on a command buffer of its own that SDL does not run must
+// not be kept: its texels were never written. The next upload writes it whole.
+TEST_F(StoreTest, AStoreWhoseWriteFailsIsNotKeptAndTheNextUploadWritesItWhole) {
+  const std::vector<std::uint8_t> sheet(64, 9);
+  const Rgba8 colours[] = {{1, 2, 3, 255}, {4, 5, 6, 255}};
+  for (const char* const call :
+       {"SDL_AcquireGPUCommandBuffer", "SDL_BeginGPUCopyPass", "SDL_SubmitGPUCommandBuffer"}) {
+    for (const bool atlas : {true, false}) {
+      const std::string failure =
+          std::string(call) + (atlas ? " (atlas store) failed" : " (palette store) failed");
+      SCOPED_TRACE(failure);
+      renderer_ = std::make_unique<Renderer>(sharedGpuDevice(), nullptr, IntSize{16, 8});
+      probe().setGpuCallFault([&failure](std::string_view asked) { return asked == failure; });
+      try {
+        if (atlas) {
+          upload(sheet, 8, 8);
+        } else {
+          renderer_->uploadPalette(colours);
+        }
+        ADD_FAILURE() << "the upload went through";
+      } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), failure + ": made to fail by a test");
+      }
+      EXPECT_EQ(atlas ? probe().atlasStoreTexture() : probe().paletteStoreTexture(), nullptr);
+      probe().setGpuCallFault({});
+      if (atlas) {
+        EXPECT_TRUE(probe().atlasSheets().empty());
+        EXPECT_EQ(upload(sheet, 8, 8).sheet, 0);
+        EXPECT_EQ(atlasTexels()[7 + 16 * 7], 9u);
+      } else {
+        const PaletteId id = renderer_->uploadPalette(colours);
+        EXPECT_EQ(paletteRow(0)[id + 1],
+                  (std::array<std::uint16_t, 4>{4 * 257, 5 * 257, 6 * 257, 65535}));
+      }
+    }
+  }
 }
 
 TEST_F(StoreTest, OpacityFollowsTheMaskBelowIndex64) {
