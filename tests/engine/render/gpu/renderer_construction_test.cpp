@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -128,6 +129,51 @@ TEST_F(RendererTest, TargetsAreRemadeOncePerScaleChange) {
   probe.resizeTargets(1);
   EXPECT_EQ(probe.stats().targetCreations, 3u);
   EXPECT_EQ(probe.targetSize(), (IntSize{160, 144}));
+}
+
+// A resize that fails part-way keeps the old scale, so the next call at the
+// new one makes all four targets instead of finding some of them missing.
+TEST_F(RendererTest, AResizeThatFailsPartWayIsMadeWholeByTheNextCall) {
+  Renderer renderer(sharedGpuDevice(), nullptr, {16, 8});
+  const RendererProbe probe(renderer);
+  for (const char* const target : {"viewport", "post0", "post1", "layerScratch"}) {
+    const std::string failure = std::string("SDL_CreateGPUTexture (") + target + ") failed";
+    SCOPED_TRACE(failure);
+    probe.resizeTargets(1);
+    const std::uint32_t creations = probe.stats().targetCreations;
+    probe.setGpuCallFault([&failure](std::string_view asked) { return asked == failure; });
+    EXPECT_THROW(probe.resizeTargets(2), std::runtime_error);
+    probe.setGpuCallFault({});
+    probe.resizeTargets(2);
+    EXPECT_EQ(probe.stats().targetCreations, creations + 1);
+    EXPECT_EQ(probe.targetSize(), (IntSize{32, 16}));
+    // A picture whose chain goes through the blend pass draws into the
+    // scratch target, the scene and a post target.
+    const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
+    RasterImage image;
+    image.pixels = white;
+    image.width = 1;
+    image.height = 1;
+    image.fitWidth = 16;
+    image.fitHeight = 8;
+    Layer layer;
+    layer.key = "picture";
+    layer.content = image;
+    layer.blendMode = 3;  // multiplied over the cleared, opaque black scene
+    Effect grey;
+    grey.kind = EffectKind::saturation;
+    layer.effects.push_back(grey);
+    Frame frame;
+    frame.layers.push_back(layer);
+    SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(sharedGpuDevice());
+    ASSERT_NE(commands, nullptr) << SDL_GetError();
+    FrameUploads uploads(sharedGpuDevice());
+    SDL_GPUTexture* output = probe.renderFrame(commands, frame, uploads, FrameTiming{}, false);
+    ASSERT_TRUE(SDL_SubmitGPUCommandBuffer(commands)) << SDL_GetError();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(test::readTarget(sharedGpuDevice(), output, 32, 16).at(31, 15),
+              (test::Rgba{0, 0, 0, 255}));
+  }
 }
 
 TEST_F(RendererTest, AFailedConstructionIsNotLeftRegistered) {
