@@ -101,8 +101,8 @@ class Renderer {
   // the result to the window. The frame's views must stay valid until it
   // returns. A turn without a command buffer draws nothing and changes
   // nothing. Throws std::runtime_error naming the failed SDL call; a frame
-  // that fails reaches neither the GPU nor the window, and what it would
-  // have uploaded is uploaded by the next frame.
+  // that fails does not reach the window, and whatever of it did not reach
+  // the GPU is uploaded again by the next frame.
   void present(const Frame& frame);
 
   // Palettes. Colours are red, green, blue, alpha bytes.
@@ -147,7 +147,7 @@ class Renderer {
   void flushStoreUploads(SDL_GPUCommandBuffer* commands, SDL_GPUCopyPass*& copyPass,
                          FrameUploads& uploads);
 
-  // Stores.
+  // Store rebuilds and sheets.
   void rebuildPaletteStore();
   // Adds a sheet of width x height texels (any other count is refused with
   // std::invalid_argument) and places it in the atlas store.
