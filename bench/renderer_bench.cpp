@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/renderer_probe.hpp"
 #include "engine/render/gpu/shader_code.hpp"
 #include "engine/render/gpu/sprite_coverage.hpp"
 
@@ -109,13 +110,13 @@ struct Scene {
     if (device == nullptr) return false;
     renderer = std::make_unique<Renderer>(device, withWindow ? Display::get().window() : nullptr,
                                           travune::IntSize{kLogicalW, kLogicalH});
-    if (!withWindow) renderer->resizeTargets(kScale);
+    if (!withWindow) travune::RendererProbe(*renderer).resizeTargets(kScale);
     std::vector<std::uint8_t> indices(128 * 128);
     for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i % 4);
-    renderer->uploadAtlas(indices.data(), 128, 128, {8, 8}, 1, {}, 0, 1, 0);
+    renderer->uploadAtlas(indices, 128, 128, {8, 8}, 1, {}, 0, 1, 0);
     const travune::Rgba8 colours[4] = {
         {0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}};
-    const travune::PaletteId palette = renderer->uploadPalette(colours, 4);
+    const travune::PaletteId palette = renderer->uploadPalette(colours);
     for (std::size_t i = 0; i < cells.size(); ++i) {
       cells[i] = {0, static_cast<std::uint16_t>(i % 256), palette, 0, 0, 0};
     }
@@ -191,7 +192,8 @@ void compileAndDraw(benchmark::State& state, bool withGhosts, bool withGlow = fa
     scene.change(turn++);
     SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(scene.device);
     travune::FrameUploads uploads(scene.device);
-    scene.renderer->renderFrame(commands, scene.frame, uploads, travune::FrameTiming{}, false);
+    travune::RendererProbe(*scene.renderer)
+        .renderFrame(commands, scene.frame, uploads, travune::FrameTiming{}, false);
     SDL_SubmitGPUCommandBuffer(commands);
     uploads.releaseAll();
     SDL_WaitForGPUIdle(scene.device);
@@ -220,8 +222,9 @@ void runTurns(benchmark::State& state, bool changing, bool withGhosts) {
     scene.renderer->present(scene.frame);
   }
   SDL_WaitForGPUIdle(scene.device);
-  state.counters["compiled"] = benchmark::Counter(scene.renderer->stats().compiledFrames,
-                                                  benchmark::Counter::kAvgIterations);
+  state.counters["compiled"] =
+      benchmark::Counter(travune::RendererProbe(*scene.renderer).stats().compiledFrames,
+                         benchmark::Counter::kAvgIterations);
 }
 
 void BM_PresentChangedFrame(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include "engine/engine_config.hpp"
 #include "engine/render/gpu/gpu_test_device.hpp"
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/renderer_probe.hpp"
 #include "engine/sdl_platform.hpp"
 #include "game/builtin_shade_ramps_table.hpp"
 #include "game/custom_palette_wiring.hpp"
@@ -96,9 +97,10 @@ class PaletteScreenPresent : public testing::Test {
         settings_, rotations_, palettes_, controls_, *ctx_, textures_, travune::PadFamily::standard,
         0};
     render::presentGameFrame(*renderer_, composer_, sources);
-    const travune::IntSize size = renderer_->targetSize();
+    const travune::RendererProbe probe(*renderer_);
+    const travune::IntSize size = probe.targetSize();
     const travune::test::TargetPixels pixels = travune::test::readTarget(
-        renderer_->device(), renderer_->lastOutput(), static_cast<std::uint32_t>(size.width),
+        probe.device(), probe.lastOutput(), static_cast<std::uint32_t>(size.width),
         static_cast<std::uint32_t>(size.height));
     const std::uint32_t scale = pixels.width / 160;
     std::array<Rgba, 4> swatch{};

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/render/draw_order.hpp"
 #include "engine/render/frame_hash.hpp"
@@ -31,6 +32,7 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
                                       FrameUploads& uploads, const FrameTiming& timing,
                                       bool interpolate) {
   FrameContext context;
+  context.renderer = this;
   context.commands = commands;
   context.frame = &frame;
   context.uploads = &uploads;
@@ -69,10 +71,9 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
   // The store uploads and cache contents recorded below only reach the GPU
   // if the command buffer is submitted; a frame that fails is cancelled, so
   // its store uploads are queued again and its caches forgotten.
-  const std::vector<PaletteRun> pendingPalettes = pendingPaletteRuns_;
-  const std::vector<std::uint16_t> pendingSheets = pendingSheetUploads_;
-  const std::vector<std::uint16_t> pendingRegions = pendingRegionUploads_;
+  const PendingStoreUploads pending = pendingStoreUploads();
   FrameRecorder recorder(*this, context);
+  SDL_GPUTexture* output = nullptr;
   try {
     flushStoreUploads(commands, context.copyPass, uploads);
     for (const std::uint64_t i : context.order) {
@@ -118,23 +119,17 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
     // pass, ended before the first render pass.
     recorder.prepareEffects();
     if (recordingFaultForTesting_) recordingFaultForTesting_();
+    if (context.copyPass != nullptr) {
+      SDL_EndGPUCopyPass(std::exchange(context.copyPass, nullptr));
+    }
+    if (effects_->tracing) effects_->trace.clear();
+    output = recorder.recordLayerPasses();
   } catch (...) {
     if (context.copyPass != nullptr) SDL_EndGPUCopyPass(context.copyPass);
-    pendingPaletteRuns_ = pendingPalettes;
-    pendingSheetUploads_ = pendingSheets;
-    pendingRegionUploads_ = pendingRegions;
-    tilemapCache_.clear();
-    rasterCache_.clear();
-    spriteCache_.clear();
-    spriteFxValid_ = false;
+    if (context.openPass != nullptr) SDL_EndGPURenderPass(context.openPass);
+    abandonFrame(pending);
     throw;
   }
-  if (context.copyPass != nullptr) {
-    SDL_EndGPUCopyPass(context.copyPass);
-    context.copyPass = nullptr;
-  }
-  if (effects_->tracing) effects_->trace.clear();
-  SDL_GPUTexture* output = recorder.recordLayerPasses();
 
   // Scratch states never outlive the frame.
   for (TilemapState& state : context.scratchTilemaps) {

@@ -56,6 +56,7 @@ struct StageList {
 
 // The working state of one renderFrame call.
 struct Renderer::FrameContext {
+  Renderer* renderer = nullptr;
   SDL_GPUCommandBuffer* commands = nullptr;
   const Frame* frame = nullptr;
   FrameUploads* uploads = nullptr;
@@ -99,7 +100,7 @@ struct Renderer::FrameContext {
   bool sceneCleared = false;
 
   SDL_GPUCopyPass* copy() {
-    if (copyPass == nullptr) copyPass = SDL_BeginGPUCopyPass(commands);
+    if (copyPass == nullptr) copyPass = renderer->beginCopyPass(commands, "frame uploads");
     return copyPass;
   }
 };

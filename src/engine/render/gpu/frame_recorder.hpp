@@ -30,8 +30,9 @@ struct GatherPassRecord {
 // and region entries, then records every render pass of the frame on its
 // command buffer, exchanging the four targets as it goes so that the slot
 // named viewport always holds the scene. One exists per call; the pass
-// functions never throw except through the region-record uploads of
-// `prepareEffects`, and record nothing when a resource they need is missing.
+// functions throw only when SDL refuses to begin a pass (and through the
+// region-record uploads of `prepareEffects`), and record nothing when a
+// resource they need is missing.
 class Renderer::FrameRecorder {
  public:
   FrameRecorder(Renderer& renderer, FrameContext& context);

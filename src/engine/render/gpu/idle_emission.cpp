@@ -24,8 +24,12 @@ bool Renderer::ensureIdleEmission() {
     info.num_levels = 1;
     GpuTexture atlas(device_, SDL_CreateGPUTexture(device_, &info));
     if (atlas) {
-      clearTexture(atlas.get(), SDL_FColor{0.0f, 0.0f, 0.0f, 0.0f}, 0);
-      idleEmissionAtlas_ = std::move(atlas);
+      try {
+        clearTexture(atlas.get(), SDL_FColor{0.0f, 0.0f, 0.0f, 0.0f}, 0, "idle emission atlas");
+        idleEmissionAtlas_ = std::move(atlas);
+      } catch (const std::runtime_error&) {
+        // An uncleared atlas is not bound; the failure is reported below.
+      }
     }
   }
   if (!idleEmissionRects_) {

@@ -10,6 +10,7 @@
 
 #include "effect_test_support.hpp"
 #include "engine/render/effect_params.hpp"
+#include "engine/render/gpu/renderer_probe.hpp"
 #include "engine/render/sprite_instance.hpp"
 #include "support/sdl_log_capture.hpp"
 
@@ -133,10 +134,10 @@ class SpritePassTest : public test::SharedRendererTest {
             cellIndex(static_cast<std::uint16_t>(x / 8), x % 8, y);
       }
     }
-    renderer_->uploadAtlas(indices.data(), 40, 8, {8, 8}, 1, {}, 0, 1, 0);
+    renderer_->uploadAtlas(indices, 40, 8, {8, 8}, 1, {}, 0, 1, 0);
     std::vector<Rgba8> colours;
     for (std::int32_t i = 0; i < 64; ++i) colours.push_back(paletteEntry(i));
-    palette_ = renderer_->uploadPalette(colours.data(), colours.size());
+    palette_ = renderer_->uploadPalette(colours);
   }
 
   static Sprite sprite(std::string key, std::uint16_t tile, std::int32_t x, std::int32_t y,
@@ -170,10 +171,10 @@ class SpritePassTest : public test::SharedRendererTest {
   }
 
   static std::vector<std::string> traceOf(const Frame& frame) {
-    renderer_->setPassTraceForTesting(true);
+    RendererProbe(*renderer_).setPassTrace(true);
     draw(frame, 1);
-    std::vector<std::string> trace = renderer_->passTraceForTesting();
-    renderer_->setPassTraceForTesting(false);
+    std::vector<std::string> trace = RendererProbe(*renderer_).passTrace();
+    RendererProbe(*renderer_).setPassTrace(false);
     return trace;
   }
 
@@ -338,7 +339,7 @@ TEST_F(SpritePassTest, AGlowLightsThePixelsAroundItsSpriteByTheKernelTinted) {
   for (const std::int32_t scale : {1, 3}) {
     SCOPED_TRACE(testing::Message() << "scale " << scale);
     const test::TargetPixels pixels = draw(frameOf(sprites), scale);
-    EXPECT_EQ(renderer_->stats().emissionFields, 1u);
+    EXPECT_EQ(RendererProbe(*renderer_).stats().emissionFields, 1u);
     expectPixels(
         pixels, scale,
         [&](std::int32_t x, std::int32_t y) -> std::optional<Rgba> {
@@ -411,7 +412,7 @@ TEST_F(SpritePassTest, TwoGlowsTwelvePixelsApartShareOneField) {
     const std::vector<Sprite> sprites{sprite("a", kWhite, 2, 8, {glow(4.0f, tint)}),
                                       sprite("b", kWhite, second, 8, {glow(4.0f, tint)})};
     const test::TargetPixels pixels = draw(frameOf(sprites), 1);
-    EXPECT_EQ(renderer_->stats().emissionFields, gap == 12 ? 1u : 2u);
+    EXPECT_EQ(RendererProbe(*renderer_).stats().emissionFields, gap == 12 ? 1u : 2u);
     const auto covered = [&](std::int32_t x, std::int32_t y) {
       const bool inY = y >= 8 && y < 16;
       return inY && ((x >= 2 && x < 10) || (x >= second && x < second + 8)) ? 1.0 : 0.0;
@@ -495,7 +496,7 @@ TEST_F(SpritePassTest, ABloomConfinedToARegionLightsTheSpriteInsideIt) {
   for (const std::int32_t scale : {1, 3}) {
     SCOPED_TRACE(testing::Message() << "scale " << scale);
     const test::TargetPixels pixels = draw(frameOf(sprites), scale);
-    EXPECT_EQ(renderer_->stats().emissionFields, 1u);
+    EXPECT_EQ(RendererProbe(*renderer_).stats().emissionFields, 1u);
     expectPixels(
         pixels, scale,
         [&](std::int32_t x, std::int32_t y) {
@@ -527,7 +528,7 @@ TEST_F(SpritePassTest, OverlappingHalosAddTheirLightOneAfterTheOther) {
     return x >= 14 && x < 22 && y >= 8 && y < 16 ? 1.0 : 0.0;
   };
   const test::TargetPixels pixels = draw(frameOf(sprites), 1);
-  EXPECT_EQ(renderer_->stats().emissionFields, 2u);
+  EXPECT_EQ(RendererProbe(*renderer_).stats().emissionFields, 2u);
   expectPixels(
       pixels, 1,
       [&](std::int32_t x, std::int32_t y) -> std::optional<Rgba> {
