@@ -124,6 +124,10 @@ TEST_F(RotationScene, TheArrowsShowWhereAStepCanGo) {
   rotations->working = rotationFor(2);  // matches no slot: reads "C"
   EXPECT_EQ(arrows(),
             (Arrows{{"rotation-left", left}, {"rotation-right", right}, {"rotation-down", down}}));
+  // A later slot holding the same ramps as slot 7 leads nowhere new.
+  useSlot(12, rotationFor(7));
+  rotations->working = rotationFor(7);
+  EXPECT_EQ(arrows(), (Arrows{{"rotation-left", left}, {"rotation-down", down}}));
   for (travune::Sprite const& s : test::layerSprites(build()[1])) {
     if (s.key == "rotation-down") {
       EXPECT_EQ(s.z, 100);
