@@ -40,7 +40,7 @@ constexpr std::int32_t kShadeNumberX = 8;
 constexpr std::int32_t kFirstValueX = 24;
 constexpr std::int32_t kChannelPitch = 32;
 constexpr std::int32_t kValueCursorX = 16;
-constexpr std::int32_t kValueWidth = 3 * 8;  // three digits
+constexpr std::int32_t kValueWidth = 3 * kAdvance;  // three digits
 constexpr std::uint8_t kLastDigit = 2;
 constexpr float kSquareX = 120.0f;
 constexpr float kSquareSize = 16.0f;
@@ -118,9 +118,12 @@ std::vector<travune::Sprite> valueArrows(PaletteEditorState const& state,
         makeArrowSprite(std::move(key), x, arrowY, direction, kArrowZ, textures, paletteId);
     arrows.insert(arrows.end(), one.begin(), one.end());
   };
-  if (state.digit > 0) add("value-left", x0 + kValueCursorX, y, arrow::kLeft);
-  if (state.digit < kLastDigit)
+  if (state.digit > 0) {
+    add("value-left", x0 + kValueCursorX, y, arrow::kLeft);
+  }
+  if (state.digit < kLastDigit) {
     add("value-right", x0 + kFirstValueX + kValueWidth, y, arrow::kRight);
+  }
   if (steppedShadeValue(value, state.digit, +1) != value) {
     add("digit-up", digitX, y - kAdvance, arrow::kUp);
   }
