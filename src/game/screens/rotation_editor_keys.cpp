@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "game/dispatcher.hpp"
 #include "game/palette_model.hpp"
@@ -55,7 +56,7 @@ void restartBlink(GameContext& ctx) {
 }
 
 void save(RotationEditorWirings const& wirings) {
-  if (wirings.saveRotations) wirings.saveRotations(*wirings.rotations);
+  if (wirings.rotation.saveRotations) wirings.rotation.saveRotations(*wirings.rotation.rotations);
 }
 
 // The level the cursor is on, as an index into the ten ramps.
@@ -91,7 +92,7 @@ constexpr std::array<EditorKey, 4> previewKeyTable{{
 // The actions on the rotations record.
 
 void loadRotationPreset(GameContext& ctx, RotationEditorWirings const& wirings) {
-  CustomRotations& rotations = *wirings.rotations;
+  CustomRotations& rotations = *wirings.rotation.rotations;
   RotationRamps const* ramps = rotationPresetRampsOf(editor(ctx).preset, rotations);
   if (ramps == nullptr) return;
   rotations.working = *ramps;
@@ -110,7 +111,7 @@ void storeRotationPreset(GameContext& ctx, RotationEditorWirings const& wirings)
     const std::string number = std::to_string(slotNumber);
     std::copy(number.begin(), number.end(), name.begin());
   }
-  CustomRotations& rotations = *wirings.rotations;
+  CustomRotations& rotations = *wirings.rotation.rotations;
   RotationSlot& slot = rotations.slots[slotNumber - 1];
   slot.used = 1;
   slot.name = name;
@@ -122,7 +123,7 @@ void storeRotationPreset(GameContext& ctx, RotationEditorWirings const& wirings)
 void clearRotationPreset(GameContext& ctx, RotationEditorWirings const& wirings) {
   RotationEditorState const& state = editor(ctx);
   if (!isCustomSlot(state.preset)) return;
-  CustomRotations& rotations = *wirings.rotations;
+  CustomRotations& rotations = *wirings.rotation.rotations;
   RotationSlot& slot = rotations.slots[state.preset.slot - 1];
   const bool heldWorking = slot.ramps == rotations.working;
   slot = RotationSlot{};
@@ -141,7 +142,7 @@ void clearRotationPreset(GameContext& ctx, RotationEditorWirings const& wirings)
 
 void beginRotationNameEntry(GameContext& ctx, RotationEditorWirings const& wirings) {
   RotationEditorState& state = editor(ctx);
-  const std::string label = rotationPresetLabel(state.preset, wirings.rotations);
+  const std::string label = rotationPresetLabel(state.preset, wirings.rotation.rotations);
   state.name = kBlankRotationName;
   std::copy_n(label.begin(), std::min(label.size(), state.name.size()), state.name.begin());
   state.naming = 1;
@@ -194,7 +195,7 @@ void rowDown(GameContext& ctx, RotationEditorWirings const&) {
 // "hotter", "colder", "rainbow", then every slot 1..99, used or not.
 void stepPreset(GameContext& ctx, RotationEditorWirings const& wirings, int direction) {
   RotationChoice& preset = editor(ctx).preset;
-  if (!canStepRotationPreset(preset, wirings.rotations, direction)) return;
+  if (!canStepRotationPreset(preset, wirings.rotation.rotations, direction)) return;
   if (direction < 0) {
     if (preset.mode == kCustomPreset && preset.slot > 1) {
       --preset.slot;
@@ -232,7 +233,7 @@ void columnRight(GameContext& ctx, RotationEditorWirings const& wirings) {
 
 void beginPicking(GameContext& ctx, RotationEditorWirings const& wirings) {
   RotationEditorState& state = editor(ctx);
-  render::ShadeRamp const& ramp = wirings.rotations->working[cursorLevel(state)];
+  render::ShadeRamp const& ramp = wirings.rotation.rotations->working[cursorLevel(state)];
   state.picking = 1;
   state.choice = packPaletteChoice(findShadeRamp(ramp, wirings.palettes));
   state.savedRamp = ramp;
@@ -242,7 +243,7 @@ void beginPicking(GameContext& ctx, RotationEditorWirings const& wirings) {
 // Load, save or clear: rotationEditorRowEnabled says exactly when one acts.
 void runPresetAction(GameContext& ctx, RotationEditorWirings const& wirings) {
   RotationEditorState const& state = editor(ctx);
-  CustomRotations const& rotations = *wirings.rotations;
+  CustomRotations const& rotations = *wirings.rotation.rotations;
   if (!rotationEditorRowEnabled(state.row, state.preset, &rotations)) return;
   switch (state.row) {
     case row::kLoad:
@@ -270,7 +271,7 @@ void runPresetAction(GameContext& ctx, RotationEditorWirings const& wirings) {
 }
 
 void choose(GameContext& ctx, RotationEditorWirings const& wirings) {
-  if (wirings.rotations == nullptr) return;
+  if (wirings.rotation.rotations == nullptr) return;
   if (editor(ctx).row == row::kLevels) {
     beginPicking(ctx, wirings);
   } else {
@@ -315,7 +316,7 @@ void closeQuestion(GameContext& ctx, RotationEditorWirings const&) {
 }
 
 void answer(GameContext& ctx, RotationEditorWirings const& wirings) {
-  if (editor(ctx).answer == 1 && wirings.rotations != nullptr) {
+  if (editor(ctx).answer == 1 && wirings.rotation.rotations != nullptr) {
     switch (static_cast<EditorQuestion>(editor(ctx).question)) {
       case EditorQuestion::loadOverUnsaved:
         loadRotationPreset(ctx, wirings);
@@ -361,7 +362,7 @@ constexpr std::array<PickStep, 4> pickSteps{{
 // step that reaches no palette, and gives the level its colours. Nothing
 // happens when not even one step reaches a palette.
 void stepPickedPalette(GameContext& ctx, RotationEditorWirings const& wirings, int count) {
-  if (wirings.rotations == nullptr) return;
+  if (wirings.rotation.rotations == nullptr) return;
   RotationEditorState& state = editor(ctx);
   const int direction = count < 0 ? -1 : +1;
   PaletteChoice choice = unpackPaletteChoice(state.choice);
@@ -378,7 +379,7 @@ void stepPickedPalette(GameContext& ctx, RotationEditorWirings const& wirings, i
   render::ShadeRamp ramp = paletteChoiceRamp(
       choice, wirings.palettes != nullptr ? *wirings.palettes : kNoCustomPalettes);
   ramp.flag = 0;
-  wirings.rotations->working[cursorLevel(state)] = ramp;
+  wirings.rotation.rotations->working[cursorLevel(state)] = ramp;
   save(wirings);
   ctx.effectRequest = kMoveSound;
 }
@@ -393,8 +394,8 @@ void cancelPick(GameContext& ctx, RotationEditorWirings const& wirings) {
   RotationEditorState& state = editor(ctx);
   state.picking = 0;
   state.choice.valid = 0;
-  if (wirings.rotations == nullptr) return;
-  render::ShadeRamp& ramp = wirings.rotations->working[cursorLevel(state)];
+  if (wirings.rotation.rotations == nullptr) return;
+  render::ShadeRamp& ramp = wirings.rotation.rotations->working[cursorLevel(state)];
   if (ramp == state.savedRamp) return;
   ramp = state.savedRamp;
   save(wirings);
@@ -425,7 +426,7 @@ void runPicking(GameContext& ctx, RotationEditorWirings const& wirings) {
 void finishName(GameContext& ctx, RotationEditorWirings const& wirings) {
   editor(ctx).naming = 0;
   restartBlink(ctx);
-  if (wirings.rotations != nullptr) storeRotationPreset(ctx, wirings);
+  if (wirings.rotation.rotations != nullptr) storeRotationPreset(ctx, wirings);
 }
 
 std::uint8_t nameCursor(RotationEditorState const& state) {
@@ -514,6 +515,14 @@ void handleRotationEditor(GameContext& ctx, RotationEditorWirings const& wirings
   } else {
     dispatchKeys(ctx, wirings, mainKeyTable);
   }
+}
+
+void installRotationEditor(GameStateDispatcher& dispatcher, SettingsWiring settingsWiring,
+                           RotationWiring rotationWiring, CustomPalettes const* palettes) {
+  dispatcher.on(states::kRotationEditor,
+                [wirings = RotationEditorWirings{std::move(settingsWiring),
+                                                 std::move(rotationWiring), palettes}](
+                    GameContext& ctx) { handleRotationEditor(ctx, wirings); });
 }
 
 }  // namespace vastrel::systems

@@ -5,7 +5,9 @@
 #include "game/game_context.hpp"
 #include "game/palette_records.hpp"
 #include "game/rotation_records.hpp"
+#include "game/rotation_wiring.hpp"
 #include "game/settings_wiring.hpp"
+#include "game/dispatcher.hpp"
 
 namespace vastrel::systems {
 
@@ -16,8 +18,7 @@ namespace vastrel::systems {
 // callback that is not set is skipped.
 struct RotationEditorWirings {
   SettingsWiring settings;
-  CustomRotations* rotations = nullptr;
-  std::function<void(CustomRotations const&)> saveRotations;
+  RotationWiring rotation;
   CustomPalettes const* palettes = nullptr;
 };
 
@@ -27,5 +28,10 @@ struct RotationEditorWirings {
 // rotations is saved at once; back on the main rows returns to the rotation
 // screen.
 void handleRotationEditor(GameContext& ctx, RotationEditorWirings const& wirings);
+
+// Registers the rotation editor's handler for state 0x5E, owning both wiring
+// records and the palettes pointer.
+void installRotationEditor(GameStateDispatcher& dispatcher, SettingsWiring settingsWiring,
+                           RotationWiring rotationWiring, CustomPalettes const* palettes);
 
 }  // namespace vastrel::systems

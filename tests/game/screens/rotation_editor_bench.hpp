@@ -15,6 +15,7 @@
 #include "engine/save_store.hpp"
 #include "game/palette_records.hpp"
 #include "game/rotation_records.hpp"
+#include "game/screens/rotation_editor.hpp"
 #include "game/screens/rotation_editor_keys.hpp"
 #include "game/settings_record.hpp"
 #include "game/settings_wiring.hpp"
@@ -53,8 +54,8 @@ class RotationEditorBench {
   systems::RotationEditorWirings wirings() {
     systems::RotationEditorWirings w;
     w.settings = settingsWiring();
-    w.rotations = withoutRotations ? nullptr : rotationsRecord.get();
-    w.saveRotations = [this](CustomRotations const& r) {
+    w.rotation.rotations = withoutRotations ? nullptr : rotationsRecord.get();
+    w.rotation.saveRotations = [this](CustomRotations const& r) {
       calls.push_back("save rotations");
       saveRotations(r, store);
       game.customRotation = r.working;
@@ -65,14 +66,7 @@ class RotationEditorBench {
 
   // Enters the editor as the rotation screen does.
   void open() {
-    RotationEditorState& state = editor();
-    state = RotationEditorState{};
-    if (!withoutRotations) {
-      if (auto slot = findRotationPreset(rotations())) state.preset = {4, *slot};
-    }
-    ctx().cursorBlink = 1;
-    ctx().delayTimer = 16;
-    ctx().state = states::kRotationEditor;
+    systems::openRotationEditor(ctx(), withoutRotations ? nullptr : rotationsRecord.get());
     game.customRotation = working();
   }
 

@@ -15,6 +15,7 @@
 #include "engine/asset_root.hpp"
 #include "engine/engine_config.hpp"
 #include "engine/render/gpu/gpu_test_device.hpp"
+#include "engine/render/gpu/presented_pixels.hpp"
 #include "engine/render/gpu/renderer.hpp"
 #include "engine/sdl_platform.hpp"
 #include "game/builtin_shade_ramps_table.hpp"
@@ -113,10 +114,7 @@ class RotationEditorPresent : public testing::Test {
                                        travune::PadFamily::standard,
                                        0};
     render::presentGameFrame(*renderer_, composer_, sources);
-    const travune::IntSize size = renderer_->targetSize();
-    return travune::test::readTarget(renderer_->device(), renderer_->lastOutput(),
-                                     static_cast<std::uint32_t>(size.width),
-                                     static_cast<std::uint32_t>(size.height));
+    return travune::test::readPresented(*renderer_);
   }
 
   static std::unique_ptr<travune::SdlPlatform> platform_;
