@@ -8,6 +8,8 @@
 // ghost frame's times are printed as ratios to those baselines, which mean
 // the same on any machine (goals: a changed frame within 1.5 times the
 // texture baseline, an unchanged one within 1.1 times the clear-and-present).
+// A frame whose 40 sprites each carry a Glow is timed beside the plain one,
+// off-screen, and its time printed as a ratio to it.
 // Run under Xvfb; the numbers are those of whatever Vulkan driver SDL finds,
 // the software one in the project's scripts.
 
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/renderer_probe.hpp"
 #include "engine/render/gpu/shader_code.hpp"
 #include "engine/render/gpu/sprite_coverage.hpp"
 
@@ -102,18 +105,18 @@ struct Scene {
   // With a window the renderer presents into it; without one it draws
   // off-screen at scale 4 and each turn waits for the GPU to finish, which
   // measures compiling and drawing without the window system's share.
-  bool open(benchmark::State& state, bool withWindow, bool withGhosts) {
+  bool open(benchmark::State& state, bool withWindow, bool withGhosts, bool withGlow = false) {
     device = Display::get().device(state);
     if (device == nullptr) return false;
     renderer = std::make_unique<Renderer>(device, withWindow ? Display::get().window() : nullptr,
                                           travune::IntSize{kLogicalW, kLogicalH});
-    if (!withWindow) renderer->resizeTargets(kScale);
+    if (!withWindow) travune::RendererProbe(*renderer).resizeTargets(kScale);
     std::vector<std::uint8_t> indices(128 * 128);
     for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i % 4);
-    renderer->uploadAtlas(indices.data(), 128, 128, {8, 8}, 1, {}, 0, 1, 0);
+    renderer->uploadAtlas(indices, 128, 128, {8, 8}, 1, {}, 0, 1, 0);
     const travune::Rgba8 colours[4] = {
         {0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}};
-    const travune::PaletteId palette = renderer->uploadPalette(colours, 4);
+    const travune::PaletteId palette = renderer->uploadPalette(colours);
     for (std::size_t i = 0; i < cells.size(); ++i) {
       cells[i] = {0, static_cast<std::uint16_t>(i % 256), palette, 0, 0, 0};
     }
@@ -126,6 +129,14 @@ struct Scene {
       sprite.height = 8;
       sprite.tile = static_cast<std::uint16_t>(i);
       sprite.palette = palette;
+      if (withGlow) {
+        travune::Effect glow;
+        glow.kind = travune::EffectKind::Glow;
+        glow.radius = 3.0f;
+        glow.color = {255, 200, 80, 255};
+        glow.intensity = 255;
+        sprite.effects.push_back(glow);
+      }
       sprites.push_back(sprite);
     }
     travune::Layer board;
@@ -173,15 +184,16 @@ struct Scene {
 // Compiling and drawing a frame that changed at scale 4 off-screen, waiting
 // for the GPU each turn: the renderer's own cost without the window system's
 // share.
-void compileAndDraw(benchmark::State& state, bool withGhosts) {
+void compileAndDraw(benchmark::State& state, bool withGhosts, bool withGlow = false) {
   Scene scene;
-  if (!scene.open(state, false, withGhosts)) return;
+  if (!scene.open(state, false, withGhosts, withGlow)) return;
   int turn = 0;
   for (auto _ : state) {
     scene.change(turn++);
     SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(scene.device);
     travune::FrameUploads uploads(scene.device);
-    scene.renderer->renderFrame(commands, scene.frame, uploads, travune::FrameTiming{}, false);
+    travune::RendererProbe(*scene.renderer)
+        .renderFrame(commands, scene.frame, uploads, travune::FrameTiming{}, false);
     SDL_SubmitGPUCommandBuffer(commands);
     uploads.releaseAll();
     SDL_WaitForGPUIdle(scene.device);
@@ -193,6 +205,10 @@ void BM_CompileAndDrawChangedFrame(benchmark::State& state) {
 }
 void BM_CompileAndDrawChangedGhostFrame(benchmark::State& state) {
   compileAndDraw(state, true);
+}
+// Every sprite lights its surroundings: emission sheets, blurs and halos.
+void BM_CompileAndDrawChangedGlowFrame(benchmark::State& state) {
+  compileAndDraw(state, false, true);
 }
 
 // Whole turns in the window: a changed frame is compiled, drawn and
@@ -206,8 +222,9 @@ void runTurns(benchmark::State& state, bool changing, bool withGhosts) {
     scene.renderer->present(scene.frame);
   }
   SDL_WaitForGPUIdle(scene.device);
-  state.counters["compiled"] = benchmark::Counter(scene.renderer->stats().compiledFrames,
-                                                  benchmark::Counter::kAvgIterations);
+  state.counters["compiled"] =
+      benchmark::Counter(travune::RendererProbe(*scene.renderer).stats().compiledFrames,
+                         benchmark::Counter::kAvgIterations);
 }
 
 void BM_PresentChangedFrame(benchmark::State& state) {
@@ -343,6 +360,7 @@ void BM_BaselineTextureUploadAndDraw(benchmark::State& state) {
 
 RENDERER_BENCHMARK(BM_CompileAndDrawChangedFrame);
 RENDERER_BENCHMARK(BM_CompileAndDrawChangedGhostFrame);
+RENDERER_BENCHMARK(BM_CompileAndDrawChangedGlowFrame);
 RENDERER_BENCHMARK(BM_PresentChangedFrame);
 RENDERER_BENCHMARK(BM_PresentUnchangedFrame);
 RENDERER_BENCHMARK(BM_BaselineClearAndPresent);
@@ -377,6 +395,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ratio("BM_PresentUnchangedGhostFrame", "BM_BaselineClearAndPresent", 1.1);
     ratio("BM_PresentChangedGhostFrame", "BM_BaselineClearAndPresent", 0.0);
     ratio("BM_PresentUnchangedGhostFrame", "BM_BaselineTextureUploadAndDraw", 0.0);
+    ratio("BM_CompileAndDrawChangedGlowFrame", "BM_CompileAndDrawChangedFrame", 0.0);
   }
 
  private:

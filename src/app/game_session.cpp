@@ -19,7 +19,10 @@
 #include "game/screens/controls_screen.hpp"
 #include "game/screens/display_settings_screen.hpp"
 #include "game/screens/option_screens.hpp"
+#include "game/screens/palette_editor.hpp"
 #include "game/screens/palette_settings_screen.hpp"
+#include "game/screens/rotation_editor_keys.hpp"
+#include "game/screens/rotation_screen.hpp"
 #include "game/screens/settings_menu.hpp"
 #include "game/screens/stats_screens.hpp"
 #include "game/stats_model.hpp"
@@ -96,6 +99,10 @@ void GameSession::installScreens() {
   systems::installSettingsHandlers(dispatcher_, settingsWiring_);
   systems::installDisplaySettingsScreen(dispatcher_, settingsWiring_);
   systems::installPaletteSettingsScreen(dispatcher_, settingsWiring_, paletteWiring_);
+  systems::installPaletteEditor(dispatcher_, settingsWiring_, paletteWiring_);
+  systems::installRotationScreen(dispatcher_, settingsWiring_, rotationWiring_);
+  systems::installRotationEditor(dispatcher_, settingsWiring_, rotationWiring_,
+                                 &records_.palettes);
   systems::installControlsScreen(dispatcher_, settingsWiring_,
                                  makeControlsWiring(records_.controls, platform_, store_));
   systems::installOptionCarousels(dispatcher_, settings, applyAndSave);

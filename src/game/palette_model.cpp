@@ -26,8 +26,38 @@ PaletteChoice customOrNone(std::optional<std::uint8_t> slot) {
   return slot ? PaletteChoice::custom(*slot) : PaletteChoice::none();
 }
 
+// Whether the current choice can ever name the slot: it is used and no
+// lower used slot holds the same ramp, since the choice names the lowest
+// slot holding the working ramp. Stepping onto any other slot would load a
+// ramp that names the lower slot again, and the player could never get past.
+bool isNamedSlot(CustomPalettes const& palettes, std::uint8_t slot) {
+  PaletteSlot const& candidate = palettes.slots[slot - 1];
+  if (candidate.used == 0) return false;
+  for (std::size_t lower = 1; lower < slot; ++lower) {
+    PaletteSlot const& other = palettes.slots[lower - 1];
+    if (other.used != 0 && other.ramp == candidate.ramp) return false;
+  }
+  return true;
+}
+
+std::optional<std::uint8_t> nextNamedSlot(CustomPalettes const& palettes, std::uint8_t slot) {
+  for (auto next = nextPalettePreset(palettes, slot); next;
+       next = nextPalettePreset(palettes, *next)) {
+    if (isNamedSlot(palettes, *next)) return next;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> previousNamedSlot(CustomPalettes const& palettes, std::uint8_t slot) {
+  for (auto previous = previousPalettePreset(palettes, slot); previous;
+       previous = previousPalettePreset(palettes, *previous)) {
+    if (isNamedSlot(palettes, *previous)) return previous;
+  }
+  return std::nullopt;
+}
+
 PaletteChoice firstUsedSlot(CustomPalettes const* palettes) {
-  return palettes ? customOrNone(nextPalettePreset(*palettes, 0)) : PaletteChoice::none();
+  return palettes ? customOrNone(nextNamedSlot(*palettes, 0)) : PaletteChoice::none();
 }
 
 bool isLiveRotationState(GameState state) {
@@ -58,11 +88,11 @@ PaletteChoice stepPaletteChoice(PaletteChoice choice, CustomPalettes const* pale
                      : PaletteChoice::none();
   }
   if (delta > 0) {
-    return palettes ? customOrNone(nextPalettePreset(*palettes, choice.index()))
+    return palettes ? customOrNone(nextNamedSlot(*palettes, choice.index()))
                     : PaletteChoice::none();
   }
   std::optional<std::uint8_t> const previous =
-      palettes ? previousPalettePreset(*palettes, choice.index()) : std::nullopt;
+      palettes ? previousNamedSlot(*palettes, choice.index()) : std::nullopt;
   return previous ? PaletteChoice::custom(*previous) : PaletteChoice::builtin(kLastBuiltinPalette);
 }
 

@@ -52,7 +52,9 @@ PaletteChoice currentPaletteChoice(Settings const& settings, CustomPalettes cons
 // ascending order, without wrapping: forward for delta > 0 (and for 0 from a
 // built-in choice), else backward. From no choice, forward gives the first
 // used slot and backward built-in 79. Without custom palettes no slot is
-// used.
+// used. A used slot whose ramp (all seventeen bytes) a lower used slot holds
+// too is passed over: the current choice names the lower one, so choosing
+// the other would lead back to it.
 PaletteChoice stepPaletteChoice(PaletteChoice choice, CustomPalettes const* palettes, int delta);
 
 // The choice whose colours equal the ramp's (the flag byte is not compared):

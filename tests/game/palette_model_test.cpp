@@ -158,6 +158,57 @@ TEST(PaletteChoice, CanStepWhereAStepFromTheCurrentChoiceReachesAPalette) {
   }
 }
 
+// Two used slots with the same ramp: the choice names the lower one, so a
+// step onto the higher one would name the lower one again and the player
+// could never get past. Steps pass such a slot over.
+TEST(PaletteChoice, StepsPassOverASlotThatALowerUsedSlotHolds) {
+  auto palettes = std::make_unique<CustomPalettes>();
+  ShadeRamp flagged = slotRamp(3);
+  flagged.flag = 1;  // the same colours, but not the same ramp
+  palettes->slots[3 - 1] = {1, slotRamp(3)};
+  palettes->slots[5 - 1] = {1, slotRamp(5)};
+  palettes->slots[8 - 1] = {1, slotRamp(3)};  // as slot 3
+  palettes->slots[9 - 1] = {1, flagged};
+  palettes->slots[12 - 1] = {1, slotRamp(5)};  // as slot 5
+  palettes->slots[2 - 1] = {0, slotRamp(5)};   // unused: it names nothing
+  struct Case {
+    PaletteChoice from;
+    int delta;
+    PaletteChoice expected;
+  };
+  for (Case c : {
+           Case{builtin(79), +1, custom(3)},
+           Case{kNone, +1, custom(3)},
+           Case{custom(3), +1, custom(5)},
+           Case{custom(5), +1, custom(9)},
+           Case{custom(9), +1, kNone},
+           Case{custom(9), -1, custom(5)},
+           Case{custom(5), -1, custom(3)},
+           Case{custom(3), -1, builtin(79)},
+       }) {
+    EXPECT_EQ(stepPaletteChoice(c.from, palettes.get(), c.delta), c.expected)
+        << std::hex << c.from.bits << std::dec << " by " << c.delta;
+  }
+
+  // Every used slot with a ramp of its own is reached from built-in 79, and
+  // each step lands on the slot the settings then name.
+  Settings settings = settingsWith(79, 0);
+  std::vector<PaletteChoice> reached;
+  for (int i = 0; i < 6; ++i) {
+    PaletteChoice const next =
+        stepPaletteChoice(currentPaletteChoice(settings, palettes.get()), palettes.get(), +1);
+    if (!next.valid()) break;
+    // As the palette screen does: the slot's whole ramp becomes the working one.
+    settings.customPalette = 1;
+    palettes->working = palettes->slots[next.index() - 1].ramp;
+    EXPECT_EQ(currentPaletteChoice(settings, palettes.get()), next);
+    reached.push_back(next);
+  }
+  EXPECT_EQ(reached, (std::vector<PaletteChoice>{custom(3), custom(5), custom(9)}));
+  EXPECT_FALSE(canStepPaletteChoice(settings, palettes.get(), +1));
+  EXPECT_TRUE(canStepPaletteChoice(settings, palettes.get(), -1));
+}
+
 TEST(PaletteChoice, FindShadeRampPrefersBuiltinsAndIgnoresTheFlag) {
   auto palettes = palettesWithSlots();
   palettes->slots[20 - 1] = {1, kGreyShadeRamp};

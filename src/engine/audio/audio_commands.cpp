@@ -154,6 +154,10 @@ void AudioSystem::Impl::drainCommands() {
   if (isChipSystem()) {
     drainChip();
   }
+  // What a full request ring held back goes first, before newer requests.
+  for (const std::unique_ptr<Voice>& voice : voices) {
+    sendVoiceRequests(*voice);
+  }
 }
 
 void AudioSystem::Impl::applyChipCommand(const AudioCommand& entry) {

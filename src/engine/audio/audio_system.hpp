@@ -122,11 +122,13 @@ class AudioSystem {
   // for an id that was never hosted here. Never blocks the driver.
   std::vector<std::uint64_t> readDriverSlots(AudioId id) const;
 
+  // The inside, shared by the files that implement the system.
   struct Impl;
-  // The inner state, for the engine's own tests.
-  Impl& impl() { return *impl_; }
 
  private:
+  // The tests' narrow view of a running system (audio_system_probe.hpp).
+  friend class AudioSystemProbe;
+
   std::unique_ptr<Impl> impl_;
 };
 

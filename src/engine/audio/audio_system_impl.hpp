@@ -67,6 +67,10 @@ struct VoiceChannelSample {
 // top of its next pass.
 using PendingVoiceCommand = std::variant<VoiceMemoryWrite, VoiceChannelSample, Gesture>;
 
+// Requests a voice's runner can hold between two of its passes; more wait on
+// the production thread.
+inline constexpr std::size_t kVoiceRequestSlots = 128;
+
 // A read or write of the hosted audio unit's memory, served between the
 // unit's ticks on its runner thread. The requester keeps it alive until
 // `done`, which is set under the memory-request mutex.
@@ -152,8 +156,12 @@ struct AudioSystem::Impl {
     DriverRegistration registration;
     bool snes = false;
     std::shared_ptr<DriverSnapshot> snapshot;
-    // Guarded by the system's voiceCommandMutex.
-    std::deque<PendingVoiceCommand> pendingCommands;
+    // Requests for the runner, in the order queued: pushed on the production
+    // thread alone, taken at the top of the runner's passes.
+    SpscRing<PendingVoiceCommand> requests{kVoiceRequestSlots};
+    // Requests the ring could not take yet, oldest first; they go ahead of
+    // anything queued later. Production thread only.
+    std::deque<PendingVoiceCommand> unsent;
     // The sound-chip voice's streams, one per channel; runner thread only.
     std::array<std::optional<SampleStream>, snes::kChannels> streams;
     // A chiptune cue's started routine; runner thread only.
@@ -218,7 +226,7 @@ struct AudioSystem::Impl {
   void requestUnitMemory(UnitMemoryRequest& request);
 
   // Queue a request for a voice's runner thread and wake it. Production
-  // thread (tests: any one thread while the runner is not started).
+  // thread only (tests: the one thread that stands for it).
   void queueVoiceWrite(Voice& voice, std::uint32_t place, std::vector<std::uint8_t> bytes);
   void queueVoiceGesture(Voice& voice, const Gesture& gesture);
   void queueVoiceCommand(Voice& voice, std::uint8_t channel, std::optional<SampleStream> stream);
@@ -228,9 +236,13 @@ struct AudioSystem::Impl {
   void writeDspRegister(Voice& voice, std::uint8_t reg, std::uint8_t value);
   void writeSampleDirectoryEntry(Voice& voice, std::uint8_t index, std::uint16_t start,
                                  std::uint16_t loop);
-  // The per-pass hook, on the voice's runner thread: applies the queued
-  // requests in order. Gestures that the runner's full ring cannot take stay
-  // queued, in order and ahead of newer requests, for the next pass.
+  // Moves a voice's unsent requests into its request ring, oldest first, as
+  // far as they fit, and wakes its runner when any went. Production thread.
+  void sendVoiceRequests(Voice& voice);
+  // The per-pass hook, on the voice's runner thread: applies the requests in
+  // the order queued. A gesture is performed on the machine there and then,
+  // so the runner never feeds its own gesture ring, whose one producer is the
+  // production thread.
   void drainVoiceCommands(Voice& voice);
 
   // The SNES sound path (production thread).
@@ -290,7 +302,6 @@ struct AudioSystem::Impl {
   std::mutex sampleLoadMutex;
   std::vector<SampleLoad> sampleLoads;
 
-  std::mutex voiceCommandMutex;
   std::vector<std::unique_ptr<Voice>> voices;
   std::vector<std::unique_ptr<Voice>> retired;
   // By AudioId; production thread only.

@@ -54,8 +54,8 @@ std::vector<std::uint64_t> AudioSystem::readDriverSlots(AudioId id) const {
 
 AudioSystem::Impl::Voice* AudioSystem::Impl::findHostedVoice(AudioId id) {
   const auto find = [&]() -> Voice* {
-    // The sound-chip voice is driven only through its pending requests, so
-    // that its runner's gesture ring keeps a single producer.
+    // The sound-chip voice takes its gestures only as requests from the SNES
+    // path, in order with the memory writes they depend on.
     for (const std::unique_ptr<Voice>& voice : voices) {
       if (voice->hosted && !voice->chip && voice->id == id && !voice->finishing) {
         return voice.get();
@@ -166,58 +166,48 @@ void AudioSystem::Impl::initResidentVoice(Voice& voice) {
 
 void AudioSystem::Impl::queueVoiceWrite(Voice& voice, std::uint32_t place,
                                         std::vector<std::uint8_t> bytes) {
-  {
-    const std::lock_guard guard(voiceCommandMutex);
-    voice.pendingCommands.emplace_back(VoiceMemoryWrite{place, std::move(bytes)});
-  }
-  if (voice.runner) {
-    voice.runner->wake();
-  }
+  voice.unsent.emplace_back(VoiceMemoryWrite{place, std::move(bytes)});
+  sendVoiceRequests(voice);
 }
 
 void AudioSystem::Impl::queueVoiceGesture(Voice& voice, const Gesture& gesture) {
-  {
-    const std::lock_guard guard(voiceCommandMutex);
-    voice.pendingCommands.emplace_back(gesture);
+  voice.unsent.emplace_back(gesture);
+  sendVoiceRequests(voice);
+}
+
+void AudioSystem::Impl::sendVoiceRequests(Voice& voice) {
+  bool sent = false;
+  while (!voice.unsent.empty() && voice.requests.push(voice.unsent.front())) {
+    voice.unsent.pop_front();
+    sent = true;
   }
-  if (voice.runner) {
+  if (sent && voice.runner) {
     voice.runner->wake();
   }
 }
 
 void AudioSystem::Impl::drainVoiceCommands(Voice& voice) {
-  std::deque<PendingVoiceCommand> taken;
-  {
-    const std::lock_guard guard(voiceCommandMutex);
-    if (voice.pendingCommands.empty()) {
-      return;
-    }
-    taken.swap(voice.pendingCommands);
-  }
-  // The machine is touched only with the mutex released.
-  while (!taken.empty()) {
-    PendingVoiceCommand& next = taken.front();
+  PendingVoiceCommand next;
+  while (voice.requests.pop(next)) {
+    Vm& machine = voice.runner->machine();
     if (auto* write = std::get_if<VoiceMemoryWrite>(&next)) {
       const vm::Place place{write->place, static_cast<std::uint32_t>(write->bytes.size()), 1};
-      voice.runner->machine().write(place, write->bytes, 0);
+      machine.write(place, write->bytes, 0);
     } else if (auto* sample = std::get_if<VoiceChannelSample>(&next)) {
       if (sample->channel < voice.streams.size()) {
         std::optional<SampleStream>& stream = voice.streams[sample->channel];
         stream = std::move(sample->stream);
         if (stream) {
           for (const BlockWrite& block : stream->initialFill()) {
-            writeBlock(voice.runner->machine(), block);
+            writeBlock(machine, block);
           }
         }
       }
-    } else if (!voice.runner->enqueue(std::get<Gesture>(next))) {
-      const std::lock_guard guard(voiceCommandMutex);
-      voice.pendingCommands.insert(voice.pendingCommands.begin(),
-                                   std::make_move_iterator(taken.begin()),
-                                   std::make_move_iterator(taken.end()));
-      return;
+    } else {
+      // Performed here, in its place among the writes, rather than fed into
+      // the runner's gesture ring from this thread.
+      machine.performGesture(std::get<Gesture>(next), voice.runner->quantum());
     }
-    taken.pop_front();
   }
 }
 

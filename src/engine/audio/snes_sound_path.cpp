@@ -121,13 +121,8 @@ void AudioSystem::Impl::drainSampleHandoffs() {
 
 void AudioSystem::Impl::queueVoiceCommand(Voice& voice, std::uint8_t channel,
                                           std::optional<SampleStream> stream) {
-  {
-    const std::lock_guard guard(voiceCommandMutex);
-    voice.pendingCommands.emplace_back(VoiceChannelSample{channel, std::move(stream)});
-  }
-  if (voice.runner) {
-    voice.runner->wake();
-  }
+  voice.unsent.emplace_back(VoiceChannelSample{channel, std::move(stream)});
+  sendVoiceRequests(voice);
 }
 
 void AudioSystem::Impl::clearChannelSample(Voice& voice, std::uint8_t channel) {

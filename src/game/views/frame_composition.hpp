@@ -76,6 +76,15 @@ std::vector<travune::Layer> paletteSettingsSceneOf(FrameSources const& sources,
                                                    std::uint8_t paletteId);
 std::vector<travune::Layer> controlsSceneOf(FrameSources const& sources, std::uint8_t paletteId);
 
+// The palette editor, the rotation screen and the rotation editor as the
+// composition calls them, each choosing its palettes from the settings and
+// the rotation editor from its own state.
+std::vector<travune::Layer> paletteEditorSceneOf(FrameSources const& sources,
+                                                 std::uint8_t paletteId);
+std::vector<travune::Layer> rotationSceneOf(FrameSources const& sources, std::uint8_t paletteId);
+std::vector<travune::Layer> rotationEditorSceneOf(FrameSources const& sources,
+                                                  std::uint8_t paletteId);
+
 // The widget overlays as the composition calls them; every carousel has one
 // option.
 void appendCarouselArrows(FrameSources const& sources, std::uint8_t paletteId,
@@ -90,8 +99,9 @@ void appendStatisticsPieces(FrameSources const& sources, std::uint8_t paletteId,
 // The scene builders of the added screens and the overlays of the hosted
 // screens, each in its own place. A state whose scene builder is empty shows
 // the hosted screen; an empty overlay adds nothing. The gameplay overlays,
-// the achievement and settings screens' scenes and the widget overlays are
-// in place from the start.
+// the scenes of the achievement, settings, palette editor and rotation
+// screens, the rotation editor's and the widget overlays are in place from
+// the start.
 struct SceneBuilders {
   // The added screens, each drawn entirely by its own builder.
   SceneBuilder achievements = achievementsSceneOf;            // 0x57, the list or the detail page
@@ -99,9 +109,9 @@ struct SceneBuilders {
   SceneBuilder displaySettings = displaySettingsSceneOf;      // 0x59
   SceneBuilder paletteSettings = paletteSettingsSceneOf;      // 0x5A
   SceneBuilder controls = controlsSceneOf;                    // 0x5B
-  SceneBuilder paletteEditor;                                 // 0x5C
-  SceneBuilder rotationScreen;                                // 0x5D
-  SceneBuilder rotationEditor;                                // 0x5E
+  SceneBuilder paletteEditor = paletteEditorSceneOf;          // 0x5C
+  SceneBuilder rotationScreen = rotationSceneOf;              // 0x5D
+  SceneBuilder rotationEditor = rotationEditorSceneOf;        // 0x5E
 
   // In state 0x41: the settings page arrows, then the rotating note.
   OverlayBuilder settingsPageArrows;

@@ -19,24 +19,27 @@ std::uint16_t RendererTextureUploads::uploadAtlasAsset(std::string_view path) {
 
 std::uint16_t RendererTextureUploads::uploadAtlas(std::span<const std::uint8_t> indices,
                                                   std::int32_t width, std::int32_t height) {
-  // The renderer reads width x height bytes through the pointer; a shorter
-  // span would have it read past the end.
-  if (width > 0 && height > 0 &&
-      indices.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+  // The renderer takes exactly width x height bytes; bytes past them are
+  // left out.
+  const std::size_t pixels =
+      width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height)
+                              : 0;
+  if (indices.size() < pixels) {
     throw std::invalid_argument(
         "uploadAtlas: the sheet needs one index byte for each of its width x height pixels");
   }
-  return renderer_.uploadAtlas(indices.data(), width, height, kCellSize, kGridSlicing, {}, 0, 0, 0)
+  return renderer_
+      .uploadAtlas(indices.first(pixels), width, height, kCellSize, kGridSlicing, {}, 0, 0, 0)
       .sheet;
 }
 
 travune::PaletteId RendererTextureUploads::uploadPalette(std::span<const travune::Rgba8> colours) {
-  return renderer_.uploadPalette(colours.data(), colours.size());
+  return renderer_.uploadPalette(colours);
 }
 
 void RendererTextureUploads::updatePalette(travune::PaletteId id,
                                            std::span<const travune::Rgba8> colours) {
-  renderer_.updatePalette(id, colours.data(), colours.size());
+  renderer_.updatePalette(id, colours);
 }
 
 }  // namespace vastrel::render

@@ -21,6 +21,8 @@
 #include "app/rom_extraction.hpp"
 #include "engine/engine_config.hpp"
 #include "engine/save_store.hpp"
+#include "game/log_capture.hpp"
+#include "game/screens/settings_menu_table.hpp"
 #include "require_display.hpp"
 #include "support/window_readback.hpp"
 
@@ -108,6 +110,33 @@ TEST_F(GameSessionTest, TheStartUpScreenReachesTheWindowInThePlayersPalette) {
   EXPECT_GE(shown.size(), 2u);
   for (const test::WindowColour& colour : shown) {
     EXPECT_EQ(grey.count(colour), 1u) << colour[0] << ", " << colour[1] << ", " << colour[2];
+  }
+}
+
+// Every screen that the settings menu and the title's statistics open has
+// its handlers installed: none of their states is met without one.
+TEST_F(GameSessionTest, TheScreensTheMenusOpenAreInstalled) {
+  REQUIRE_DISPLAY();
+  publishConfiguration();
+  GameSession session(records, store);
+  const test::LogCapture log;
+  std::vector<GameState> opened;
+  for (const systems::SettingsItem& item : systems::settingsItems) {
+    if (item.screen != 0) opened.push_back(item.screen);
+  }
+  // Those the palette and rotation screens open in turn.
+  for (const GameState state :
+       {states::kPaletteEditor, states::kRotationScreen, states::kRotationEditor}) {
+    opened.push_back(state);
+  }
+  opened.push_back(states::kStatsChooser);
+  opened.push_back(states::kAchievementsEnter);
+  for (const GameState state : opened) {
+    session.context().state = state;
+    runSteps(session, session.hostLoop().stepCount() + 2);
+  }
+  for (const std::string& line : log.lines()) {
+    EXPECT_THAT(line, testing::Not(testing::HasSubstr("has no handler"))) << line;
   }
 }
 

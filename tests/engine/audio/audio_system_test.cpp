@@ -17,6 +17,7 @@
 #include "engine/asset_root.hpp"
 #include "engine/audio/audio_registry.hpp"
 #include "engine/audio/audio_system_impl.hpp"
+#include "engine/audio/audio_system_probe.hpp"
 #include "engine/audio/hosted_driver.hpp"
 #include "engine/vm/game_boy_backend.hpp"
 #include "support/capturing_audio_sink.hpp"
@@ -122,10 +123,21 @@ TEST(AudioSystem, DerivesItsQuantitiesFromTheRateAndTheMachineClock) {
 TEST(AudioSystem, LearnsTheGameBoyTimingFromItsBackend) {
   auto captured = std::make_shared<CapturedAudio>();
   auto audio = chiptuneSystem(captured);
-  EXPECT_EQ(audio->impl().quantities.quantum, 70224U);
-  EXPECT_EQ(audio->impl().quantities.framesPerTick, 803U);
+  const AudioSystemProbe probe(*audio);
+  EXPECT_EQ(probe.quantities().quantum, 70224U);
+  EXPECT_EQ(probe.quantities().framesPerTick, 803U);
   EXPECT_EQ(captured->rate, 48000U);
   EXPECT_EQ(captured->channels, 2U);
+}
+
+// Whether a caller can take the inside that the system's threads share.
+template <class T>
+concept HandsOutItsInside = requires(T& system) {
+  system.impl();
+};
+
+TEST(AudioSystem, HandsTheInsideItsThreadsShareToNoCaller) {
+  EXPECT_FALSE(HandsOutItsInside<AudioSystem>) << "the engine's tests go through AudioSystemProbe";
 }
 
 TEST(AudioSystem, RefusesAnAudioUnitTheBackendHasNotAndAnUnknownKind) {
@@ -148,8 +160,9 @@ TEST(AudioSystem, RefusesAnAudioUnitTheBackendHasNotAndAnUnknownKind) {
 TEST(AudioSystem, WithoutVoicesEveryPullComesBackEmpty) {
   auto captured = std::make_shared<CapturedAudio>();
   auto audio = chiptuneSystem(captured, {});
-  std::array<AudioFrame, 64> frames{};
-  EXPECT_EQ(audio->impl().wire(frames), 0U);
+  // The sink pulls all the while; no pull returns a frame.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(captured->size(), 0U);
   EXPECT_TRUE(audio->readDriverSlots(soundDriver()).empty());
   EXPECT_TRUE(audio->readDriverSlots(100000).empty());
 }
@@ -318,7 +331,7 @@ TEST(AudioSystem, ADriverThatFailsIsSilencedRetiredAndReadsAsZeros) {
   // Commands for the retired voice are dropped; the stream goes quiet.
   audio->playDriverVerb(id, 0, 3);
   const std::size_t later = captured->size();
-  ASSERT_TRUE(eventually([&] { return audio->impl().active.load() == false; }));
+  ASSERT_TRUE(eventually([&] { return !AudioSystemProbe(*audio).active(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const std::vector<AudioFrame> frames = captured->snapshot();
   for (std::size_t i = later + 4096; i < frames.size(); ++i) {

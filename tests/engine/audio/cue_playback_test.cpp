@@ -13,6 +13,7 @@
 #include "engine/audio/audio_registry.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/audio_system_impl.hpp"
+#include "engine/audio/audio_system_probe.hpp"
 #include "engine/audio/brr.hpp"
 #include "engine/audio/pcm_decoder.hpp"
 #include "engine/vm/game_boy_backend.hpp"
@@ -133,7 +134,7 @@ TEST(CuePlayback, AChiptuneCueOfOurOwnPlaysThroughTheSink) {
   const std::optional<double> hz = vastrel::test::toneFrequency(captured->snapshot(), 0);
   ASSERT_TRUE(hz.has_value());
   EXPECT_NEAR(*hz, 512.0, 512.0 * 0.02);
-  EXPECT_TRUE(audio->impl().active.load()) << "a cue that keeps sounding keeps playing";
+  EXPECT_TRUE(AudioSystemProbe(*audio).active()) << "a cue that keeps sounding keeps playing";
 }
 
 TEST(CuePlayback, ACueOfCategory1RetiresAfterItHasBeenSilentLongEnough) {
@@ -141,8 +142,8 @@ TEST(CuePlayback, ACueOfCategory1RetiresAfterItHasBeenSilentLongEnough) {
   auto captured = std::make_shared<CapturedAudio>();
   auto audio = system(AudioSystemKind::Chiptune, captured);
   audio->play(blipCue());
-  ASSERT_TRUE(eventually([&] { return audio->impl().active.load(); }));
-  ASSERT_TRUE(eventually([&] { return !audio->impl().active.load(); })) << "the cue retired";
+  ASSERT_TRUE(eventually([&] { return AudioSystemProbe(*audio).active(); }));
+  ASSERT_TRUE(eventually([&] { return !AudioSystemProbe(*audio).active(); })) << "the cue retired";
   const std::vector<AudioFrame> frames = captured->snapshot();
   const auto loud = std::count_if(frames.begin(), frames.end(), [](const AudioFrame& frame) {
     return std::abs(frame.left) > 2000;
@@ -297,7 +298,7 @@ TEST(CuePlayback, APcmSystemPlaysABrrFileFrameExactlyThenHoldsAndFadesItsLastFra
   const std::vector<AudioFrame> clip = convertBrrClip(bytes.data(), bytes.size(), 48000);
   ASSERT_EQ(clip.size(), 48U);
   expectStream(captured, clipThenFade(clip));
-  ASSERT_TRUE(eventually([&] { return !audio->impl().active.load(); }));
+  ASSERT_TRUE(eventually([&] { return !AudioSystemProbe(*audio).active(); }));
 }
 
 TEST(CuePlayback, APcmSystemPlaysAClipFromTheDecoderHook) {
@@ -342,7 +343,7 @@ TEST(CuePlayback, WithoutADecoderHookOrAFileAPlayIsLoggedAndDropped) {
                 prefix + "AudioSystem::play: cannot open audio file: " +
                     assets.path("sounds/absent.brr").string(),
             }));
-  EXPECT_FALSE(audio->impl().active.load());
+  EXPECT_FALSE(AudioSystemProbe(*audio).active());
   EXPECT_EQ(captured->size(), 0U);
 }
 

@@ -10,6 +10,7 @@
 #include "audio_test_helpers.hpp"
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/audio_system_impl.hpp"
+#include "engine/audio/audio_system_probe.hpp"
 #include "support/capturing_audio_sink.hpp"
 #include "support/fake_clock.hpp"
 #include "support/recording_vm_backend.hpp"
@@ -63,11 +64,11 @@ class HostedAudioUnitTest : public ::testing::Test {
 
   // The executed total once the unit has stopped running ahead.
   std::uint64_t settled(AudioSystem& audio) {
-    const vm::VmRunner& runner = *audio.impl().unitRunner;
+    const AudioSystemProbe probe(audio);
     std::uint64_t last = ~std::uint64_t{0};
     for (;;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      const std::uint64_t now = runner.executed();
+      const std::uint64_t now = probe.unitCycles();
       if (now == last) return now;
       last = now;
     }
@@ -80,14 +81,14 @@ class HostedAudioUnitTest : public ::testing::Test {
 
 TEST_F(HostedAudioUnitTest, TheUnitRunsAheadOfWallTimeOnlyByTheLead) {
   auto audio = makeSystem();
-  EXPECT_EQ(audio->impl().governor.lead, kLead);
+  EXPECT_EQ(AudioSystemProbe(*audio).unitLead(), kLead);
   // No time has passed: the unit may run only its lead, and stops within one
   // tick past it.
   EXPECT_EQ(settled(*audio), 3 * kQuantum) << "ticks from 0, 1 and 2 quanta; the third passes it";
 
   clock_->advance(100 * kMs);  // grants 419430 cycles
   const std::uint64_t owed = 419430;
-  ASSERT_TRUE(eventually([&] { return audio->impl().unitRunner->executed() > owed + kLead; }));
+  ASSERT_TRUE(eventually([&] { return AudioSystemProbe(*audio).unitCycles() > owed + kLead; }));
   const std::uint64_t executed = settled(*audio);
   EXPECT_GT(executed, owed + kLead);
   EXPECT_LE(executed, owed + kLead + kQuantum);
@@ -105,7 +106,7 @@ TEST_F(HostedAudioUnitTest, TheMemoryServiceServesRequestsBetweenTicksAndFailsRe
   UnitMemoryRequest read;
   read.place = {0xC000, 3, 4};
   read.index = 1;
-  audio->impl().requestUnitMemory(read);
+  AudioSystemProbe(*audio).requestUnitMemory(read);
   EXPECT_TRUE(read.done);
   EXPECT_FALSE(read.failed);
   EXPECT_EQ(read.bytes, (std::vector<std::uint8_t>{0x03, 0x04, 0x05}));
@@ -114,7 +115,7 @@ TEST_F(HostedAudioUnitTest, TheMemoryServiceServesRequestsBetweenTicksAndFailsRe
   write.place = {0xC100, 2, 1};
   write.read = false;
   write.bytes = {7, 9};
-  audio->impl().requestUnitMemory(write);
+  AudioSystemProbe(*audio).requestUnitMemory(write);
   EXPECT_TRUE(write.done);
   EXPECT_FALSE(write.failed);
   const std::vector<vastrel::test::RegionWrite> writes = log_->regionWritesCopy();
@@ -124,11 +125,11 @@ TEST_F(HostedAudioUnitTest, TheMemoryServiceServesRequestsBetweenTicksAndFailsRe
 
   UnitMemoryRequest refused;
   refused.place = {kRefused, 1, 1};
-  audio->impl().requestUnitMemory(refused);
+  AudioSystemProbe(*audio).requestUnitMemory(refused);
   EXPECT_TRUE(refused.done);
   EXPECT_TRUE(refused.failed);
   EXPECT_EQ(refused.error, "readRegionEntry: nothing lives there");
-  EXPECT_FALSE(audio->impl().unitRunner->hasExited()) << "the unit plays on";
+  EXPECT_FALSE(AudioSystemProbe(*audio).unitStopped()) << "the unit plays on";
 }
 
 TEST_F(HostedAudioUnitTest, AUnitThatHasStoppedFailsRequestsInsteadOfLeavingThemWaiting) {
@@ -136,14 +137,14 @@ TEST_F(HostedAudioUnitTest, AUnitThatHasStoppedFailsRequestsInsteadOfLeavingThem
   auto audio = makeSystem();
   UnitMemoryRequest broken;
   broken.place = {kBroken, 1, 1};
-  audio->impl().requestUnitMemory(broken);
+  AudioSystemProbe(*audio).requestUnitMemory(broken);
   EXPECT_TRUE(broken.done);
   EXPECT_TRUE(broken.failed);
   EXPECT_EQ(broken.error, "the audio unit has stopped");
 
   UnitMemoryRequest later;
   later.place = {0xC000, 1, 1};
-  audio->impl().requestUnitMemory(later);
+  AudioSystemProbe(*audio).requestUnitMemory(later);
   EXPECT_TRUE(later.failed);
   ASSERT_FALSE(log.entries().empty());
   EXPECT_EQ(log.entries().front().message,
@@ -171,7 +172,7 @@ TEST(HostedAudioUnit, AChiptuneSystemHasNoUnitMemoryToReach) {
                     std::make_unique<CapturingAudioSink>(captured), VMPlatform::GameBoy, 48000,
                     EngineTiming{});
   UnitMemoryRequest request;
-  EXPECT_THROW(audio.impl().requestUnitMemory(request), std::logic_error);
+  EXPECT_THROW(AudioSystemProbe(audio).requestUnitMemory(request), std::logic_error);
 }
 
 }  // namespace

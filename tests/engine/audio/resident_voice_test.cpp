@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "audio_test_helpers.hpp"
 #include "engine/asset_root.hpp"
 #include "engine/audio/audio_system_impl.hpp"
+#include "engine/audio/driver_registration.hpp"
 #include "engine/baked_registry.hpp"
 #include "engine/vm/game_boy_backend.hpp"
 #include "support/capturing_audio_sink.hpp"
@@ -19,6 +22,38 @@ namespace travune {
 namespace {
 
 using Voice = AudioSystem::Impl::Voice;
+
+Gesture writeGesture(std::uint32_t address, std::uint64_t value) {
+  Gesture gesture;
+  gesture.target = address;
+  gesture.value = value;
+  return gesture;
+}
+
+// A voice on an unthreaded runner over the recording fake, its driver hosted.
+std::unique_ptr<Voice> recordedVoice(const std::shared_ptr<vastrel::test::BackendLog>& log) {
+  auto voice = std::make_unique<Voice>(0, 3, 4096);
+  voice->runner = std::make_unique<vm::VmRunner>(
+      Vm(VMPlatform::GameBoy, vastrel::test::RecordingVmBackend::factory(log), {}, EngineTiming{}),
+      vm::RunnerKind::ResidentMachine, 70224, false);
+  DriverBinding binding;
+  static const std::array<std::uint8_t, 1> ret{0xC9};
+  binding.images.push_back({ret, 0x6480});
+  binding.tickEntry = 0x7FF0;
+  voice->runner->machine().hostDriver(binding);
+  return voice;
+}
+
+// The backend's memory writes, of values and of places, in the order made.
+std::vector<std::string> memoryWrites(const vastrel::test::BackendLog& log) {
+  std::vector<std::string> writes;
+  for (const std::string& call : log.callsCopy()) {
+    if (call.rfind("writeValue", 0) == 0 || call.rfind("writeRegionEntry", 0) == 0) {
+      writes.push_back(call);
+    }
+  }
+  return writes;
+}
 
 // An audio system's inside with no thread started, the asset root at a
 // fresh directory, and SDL's log captured.
@@ -128,46 +163,121 @@ TEST_F(ResidentVoiceTest, AnEmbedNameWithoutBakedBytesWarnsOnceAndIsReadFromDisk
 
 TEST_F(ResidentVoiceTest, PendingGesturesThatDoNotFitStayQueuedInOrderAheadOfNewerOnes) {
   auto backendLog = std::make_shared<vastrel::test::BackendLog>();
-  Voice voice(0, 3, 4096);
-  voice.runner = std::make_unique<vm::VmRunner>(
-      Vm(VMPlatform::GameBoy, vastrel::test::RecordingVmBackend::factory(backendLog), {},
-         EngineTiming{}),
-      vm::RunnerKind::ResidentMachine, 70224, false);
-  DriverBinding binding;
-  const std::array<std::uint8_t, 1> ret{0xC9};
-  binding.images.push_back({ret, 0x6480});
-  binding.tickEntry = 0x7FF0;
-  voice.runner->machine().hostDriver(binding);
-
-  const auto gestureAt = [](std::uint32_t address) {
-    Gesture gesture;
-    gesture.target = address;
-    gesture.value = 0;
-    return gesture;
-  };
-  for (std::uint32_t i = 0; i < 600; ++i) impl_.queueVoiceGesture(voice, gestureAt(i));
-  impl_.drainVoiceCommands(voice);  // 511 fit
-  impl_.queueVoiceGesture(voice, gestureAt(9999));
-  impl_.queueVoiceWrite(voice, 0xC000, {7});
+  std::unique_ptr<Voice> voice = recordedVoice(backendLog);
+  for (std::uint32_t i = 0; i < 600; ++i) impl_.queueVoiceGesture(*voice, writeGesture(i, 0));
+  ASSERT_EQ(voice->unsent.size(), 600 - (kVoiceRequestSlots - 1));
+  impl_.drainVoiceCommands(*voice);  // the ring's share
+  impl_.queueVoiceGesture(*voice, writeGesture(9999, 0));
+  impl_.queueVoiceWrite(*voice, 0xC000, {7});
 
   backendLog->calls.clear();
-  for (int tick = 0; tick < 4; ++tick) {
-    voice.runner->step();
-    impl_.drainVoiceCommands(voice);
+  for (int pass = 0; pass < 8; ++pass) {
+    // The production thread's share of each pass, then the runner's.
+    impl_.sendVoiceRequests(*voice);
+    impl_.drainVoiceCommands(*voice);
+    voice->runner->step();
   }
+  EXPECT_TRUE(voice->unsent.empty());
   std::vector<std::string> writes;
   for (const std::string& call : backendLog->calls) {
     if (call.rfind("writeValue", 0) == 0) writes.push_back(call);
   }
-  ASSERT_EQ(writes.size(), 601U);
-  for (std::uint32_t i = 0; i < 600; ++i) {
-    ASSERT_EQ(writes[i], "writeValue(" + std::to_string(i) + ", 0, 1)");
+  const std::uint32_t first = kVoiceRequestSlots - 1;
+  ASSERT_EQ(writes.size(), 601U - first);
+  for (std::uint32_t i = first; i < 600; ++i) {
+    ASSERT_EQ(writes[i - first], "writeValue(" + std::to_string(i) + ", 0, 1)");
   }
-  EXPECT_EQ(writes[600], "writeValue(9999, 0, 1)");
+  EXPECT_EQ(writes.back(), "writeValue(9999, 0, 1)");
   EXPECT_NE(std::find(backendLog->calls.begin(), backendLog->calls.end(),
                       "writeRegionEntry({49152, 1, 1}, 0, 1)"),
             backendLog->calls.end())
       << "the memory write reached the machine";
+}
+
+TEST_F(ResidentVoiceTest, QueuedRequestsReachTheMachineInTheOrderQueued) {
+  auto backendLog = std::make_shared<vastrel::test::BackendLog>();
+  std::unique_ptr<Voice> voice = recordedVoice(backendLog);
+  backendLog->calls.clear();
+  impl_.queueVoiceWrite(*voice, 0xC000, {7});
+  impl_.queueVoiceGesture(*voice, writeGesture(0x10, 1));
+  impl_.queueVoiceWrite(*voice, 0xC001, {8});
+  impl_.queueVoiceGesture(*voice, writeGesture(0x11, 2));
+  impl_.drainVoiceCommands(*voice);
+  voice->runner->step();
+  EXPECT_EQ(
+      memoryWrites(*backendLog),
+      (std::vector<std::string>{"writeRegionEntry({49152, 1, 1}, 0, 1)", "writeValue(16, 1, 1)",
+                                "writeRegionEntry({49153, 1, 1}, 0, 1)", "writeValue(17, 2, 1)"}));
+}
+
+// A driver that runs nothing on the recording fake: one tick fills the
+// voice's ring, so its runner ticks again only once the frames are taken.
+AudioId recordedDriver() {
+  static const AudioId id = [] {
+    static const std::array<std::uint8_t, 1> ret{0xC9};
+    DriverBinding binding;
+    binding.images.push_back({ret, 0x6480});
+    binding.tickEntry = 0x7FF0;
+    DriverVerbs verbs;
+    verbs.play.music = writeGesture(0xDFE8, 0);
+    struct NoSlots {};
+    return uploadDriver(binding, verbs, slots<NoSlots>());
+  }();
+  return id;
+}
+
+TEST(ResidentVoiceThreads, GesturesOfBothRoadsReachARunningDriverEachOnce) {
+  vastrel::test::BackendAnswers answers;
+  answers.timing = vm::BackendTiming{4194304, 1, 70224};
+  answers.framesPerRun = 2400;
+  auto backendLog = std::make_shared<vastrel::test::BackendLog>();
+  // The test is the production thread: it posts and drains the commands.
+  AudioSystem::Impl impl(vastrel::test::RecordingVmBackend::factory(backendLog, answers),
+                         AudioSystemKind::Chiptune,
+                         std::make_unique<vastrel::test::CapturingAudioSink>(
+                             std::make_shared<vastrel::test::CapturedAudio>()),
+                         VMPlatform::GameBoy, 48000, EngineTiming{});
+  const AudioId id = recordedDriver();
+  impl.hostResident(id, 0);
+  impl.drainCommands();
+  ASSERT_EQ(impl.voices.size(), 1U);
+  Voice& voice = *impl.voices[0];
+
+  constexpr std::uint64_t kRounds = 100;
+  constexpr std::uint64_t kEach = 20;
+  std::vector<AudioFrame> frames(voice.ring.capacity());
+  for (std::uint64_t round = 0; round < kRounds; ++round) {
+    for (std::uint64_t i = 0; i < kEach; ++i) {
+      const std::uint64_t value = round * kEach + i;
+      impl.queueVoiceGesture(voice, writeGesture(0xC100, value));
+      AudioCommand verb;
+      verb.kind = AudioCommand::PlayVerb;
+      verb.id = id;
+      verb.value = value;
+      impl.post(verb);
+      impl.drainCommands();
+    }
+    // Let the driver tick until this round's gestures have all arrived.
+    const std::string last = "writeValue(" + std::to_string(0xDFE8) + ", " +
+                             std::to_string(round * kEach + kEach - 1) + ", 1)";
+    ASSERT_TRUE(vastrel::test::eventually([&] {
+      voice.ring.popInto(frames);
+      voice.runner->wake();
+      const std::vector<std::string> calls = backendLog->callsCopy();
+      return std::find(calls.begin(), calls.end(), last) != calls.end();
+    })) << "round "
+        << round;
+  }
+
+  std::map<std::string, int> seen;
+  for (const std::string& call : memoryWrites(*backendLog)) ++seen[call];
+  for (std::uint64_t value = 0; value < kRounds * kEach; ++value) {
+    for (const std::uint32_t address : {0xC100U, 0xDFE8U}) {
+      const std::string call =
+          "writeValue(" + std::to_string(address) + ", " + std::to_string(value) + ", 1)";
+      ASSERT_EQ(seen[call], 1) << call;
+    }
+  }
 }
 
 }  // namespace

@@ -122,10 +122,8 @@ class SnesPathTest : public ::testing::Test {
     Voice& chip = voice();
     // What is queued must be taken before the frames are: a pass that took
     // nothing could otherwise tick without it.
-    ASSERT_TRUE(eventually([&] {
-      const std::lock_guard guard(impl_.voiceCommandMutex);
-      return chip.pendingCommands.empty();
-    }));
+    ASSERT_TRUE(chip.unsent.empty());
+    ASSERT_TRUE(eventually([&] { return chip.requests.empty(); }));
     const std::uint64_t before = impl_.chipTicks.load();
     std::vector<AudioFrame> frames(chip.ring.capacity());
     chip.ring.popInto(frames);
@@ -324,8 +322,8 @@ TEST_F(SnesPathTest, ChannelsAbove7AreLeftAlone) {
   update.kind = AudioCommand::ChipUpdate;
   update.cue.channel = 200;
   post(update);
-  std::lock_guard guard(impl_.voiceCommandMutex);
-  EXPECT_TRUE(voice().pendingCommands.empty());
+  EXPECT_TRUE(voice().unsent.empty());
+  EXPECT_TRUE(voice().requests.empty());
   EXPECT_GE(log_->callsCopy().size(), calls);
 }
 

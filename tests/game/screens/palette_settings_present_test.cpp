@@ -15,6 +15,7 @@
 #include "engine/engine_config.hpp"
 #include "engine/render/gpu/gpu_test_device.hpp"
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/presented_pixels.hpp"
 #include "engine/sdl_platform.hpp"
 #include "game/builtin_shade_ramps_table.hpp"
 #include "game/custom_palette_wiring.hpp"
@@ -96,10 +97,7 @@ class PaletteScreenPresent : public testing::Test {
         settings_, rotations_, palettes_, controls_, *ctx_, textures_, travune::PadFamily::standard,
         0};
     render::presentGameFrame(*renderer_, composer_, sources);
-    const travune::IntSize size = renderer_->targetSize();
-    const travune::test::TargetPixels pixels = travune::test::readTarget(
-        renderer_->device(), renderer_->lastOutput(), static_cast<std::uint32_t>(size.width),
-        static_cast<std::uint32_t>(size.height));
+    const travune::test::TargetPixels pixels = travune::test::readPresented(*renderer_);
     const std::uint32_t scale = pixels.width / 160;
     std::array<Rgba, 4> swatch{};
     for (std::uint32_t k = 0; k < 4; ++k) {

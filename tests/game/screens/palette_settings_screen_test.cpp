@@ -150,6 +150,22 @@ TEST_F(PaletteSettingsScreen, AHeldKeyStepsOnThePressThenAfter23FramesThenEvery9
   EXPECT_EQ(bench.effects(), Effects(6, 1));
 }
 
+TEST_F(PaletteSettingsScreen, TwoSlotsWithTheSameColoursDoNotTrapTheChoice) {
+  // Slot 7 holds slot 3's ramp, as the palette editor can leave it.
+  useSlots({3, 7, 9});
+  palettes().slots[7 - 1].ramp = slotRamp(3);
+  chooseSlot(3);
+  bench.press(in::kMenuRight);
+  EXPECT_EQ(choice(), PaletteChoice::custom(9)) << "slot 7 would name slot 3 again";
+  EXPECT_EQ(palettes().working, slotRamp(9));
+  bench.press(in::kMenuRight);
+  EXPECT_EQ(choice(), PaletteChoice::custom(9)) << "nothing after slot 9";
+  bench.press(in::kMenuLeft);
+  EXPECT_EQ(choice(), PaletteChoice::custom(3));
+  bench.press(in::kMenuLeft);
+  EXPECT_EQ(choice(), PaletteChoice::builtin(79));
+}
+
 TEST_F(PaletteSettingsScreen, BackWaitsUntilLeftAndRightAreReleased) {
   chooseBuiltin(30);
   bench.step(in::kMenuRight);

@@ -271,7 +271,9 @@ TEST(AchievementScenes, ANoticeStandsRightOfItsBadgeWrappedToTheEdge) {
     ASSERT_FALSE(sprites.empty());
     EXPECT_EQ(sprites.front().key, "ach-badge-" + std::to_string(c.id) + "-0-16-48");
     for (travune::Sprite const& s : sprites) {
-      if (s.key.starts_with("ach-badge-")) EXPECT_EQ(s.palette, 2000 + 4) << "always earned";
+      if (s.key.starts_with("ach-badge-")) {
+        EXPECT_EQ(s.palette, 2000 + 4) << "always earned";
+      }
     }
   }
   // The text column does not follow the badge.

@@ -159,6 +159,12 @@ std::string defaultSceneName(int state) {
       return "palette";
     case 0x5B:
       return "controls";
+    case 0x5C:
+      return "editor";
+    case 0x5D:
+      return "rotation";
+    case 0x5E:
+      return "rotation-editor";
     default:
       return {};
   }
@@ -255,6 +261,36 @@ TEST_F(FrameComposition, BuildersGetThePaletteIdOfTheStateAndThePadFamily) {
   const travune::Frame frame = composer.build(sources());
   const auto& grid = std::get<travune::TileGrid>(frame.layers[0].content);
   EXPECT_EQ(grid.cells[0].palette, textures.customSet[shade_entry::kCell]);
+}
+
+TEST_F(FrameComposition, ThePaletteEditorAndRotationScreenAreDrawnFromTheirOwnBlocks) {
+  FrameComposer composer;
+  ctx->state = states::kPaletteEditor;
+  EXPECT_EQ(layerKeys(composer.build(sources())),
+            (std::vector<std::string>{"editor-backdrop", "editor-content"}));
+  ctx->paletteEditor.question = 3;
+  EXPECT_EQ(layerKeys(composer.build(sources())),
+            (std::vector<std::string>{"editor-backdrop", "editor-question"}));
+  ctx->paletteEditor.preview = 1;
+  EXPECT_EQ(layerKeys(composer.build(sources())),
+            (std::vector<std::string>{"editor-backdrop", "editor-preview"}));
+
+  ctx->state = states::kRotationScreen;
+  EXPECT_EQ(layerKeys(composer.build(sources())),
+            (std::vector<std::string>{"rotation-backdrop", "rotation-content"}));
+  ctx->rotationScreen.preview = 1;
+  EXPECT_EQ(layerKeys(composer.build(sources())),
+            (std::vector<std::string>{"rotation-backdrop", "rotation-preview"}));
+
+  // The cursor follows the game context's blink bit.
+  ctx->rotationScreen.preview = 0;
+  ctx->cursorBlink = 1;
+  const std::size_t shown =
+      std::get<travune::SpriteSpan>(composer.build(sources()).layers[1].content).sprites.size();
+  ctx->cursorBlink = 0;
+  EXPECT_EQ(
+      std::get<travune::SpriteSpan>(composer.build(sources()).layers[1].content).sprites.size(),
+      shown - 1);
 }
 
 TEST_F(FrameComposition, WithNoPadConnectedTheControlsAreDrawnForTheStandardFamily) {

@@ -356,9 +356,13 @@ TEST_F(ComposedOverlays, PlayAndMenuFramesPassTheFrameChecksInEveryState) {
         }
       }
       // The ghost in play, the achievements screen's cursor box, the palette
-      // screen's swatch.
+      // screen's swatch, the palette editor's shades, the rotation screen's
+      // level strips, the rotation editor's level colours.
       const bool regionsExpected = state == states::kPlay || state == states::kAchievementsScreen ||
-                                   state == states::kPaletteSettings;
+                                   state == states::kPaletteSettings ||
+                                   state == states::kPaletteEditor ||
+                                   state == states::kRotationScreen ||
+                                   state == states::kRotationEditor;
       EXPECT_EQ(names.empty(), !regionsExpected) << "state " << state;
     }
   }

@@ -82,6 +82,16 @@ TEST_F(PaletteScene, TheValueAndItsArrowsFollowTheChoice) {
   }
 }
 
+TEST_F(PaletteScene, NoArrowLeadsToASlotHoldingAnEarlierSlotsPalette) {
+  useSlot(4, kRampB);
+  useSlot(9, kRampB);  // a step there would name slot 4 again
+  settings.customPalette = 1;
+  palettes.working = kRampB;
+  const std::vector<travune::Layer> layers = build();
+  EXPECT_EQ(test::sceneText(test::layerSprites(layers[1]), textures, 80),
+            paletteScreen(overlay(cells(3, "palette"), cells(13, "< c04"))));
+}
+
 TEST_F(PaletteScene, LayersPiecesSwatchAndKeys) {
   settings.paletteIndex = 23;
   const std::vector<travune::Layer> layers = build();

@@ -12,6 +12,8 @@
 #include "engine/asset_root.hpp"
 #include "engine/render/gpu/gpu_test_device.hpp"
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/presented_pixels.hpp"
+#include "engine/render/gpu/renderer_probe.hpp"
 #include "game/views/colour_swatches.hpp"
 #include "game/views/frame_composition.hpp"
 #include "game/views/frame_primitives.hpp"
@@ -112,10 +114,7 @@ class ViewsPresent : public testing::Test {
   }
 
   travune::test::TargetPixels picture() const {
-    const travune::IntSize size = renderer_->targetSize();
-    return travune::test::readTarget(sharedGpuDevice(), renderer_->lastOutput(),
-                                     static_cast<std::uint32_t>(size.width),
-                                     static_cast<std::uint32_t>(size.height));
+    return travune::test::readPresented(*renderer_);
   }
 
   // Compares the 8 x 8 cell at (column, row) of the picture with a tile of a
@@ -136,6 +135,9 @@ class ViewsPresent : public testing::Test {
   test::TempDirectory assets_;
   std::filesystem::path previousRoot_;
   SDL_Window* window_ = nullptr;
+  // The renderer's inside, for what a test checks.
+  travune::RendererProbe probe() const { return travune::RendererProbe(*renderer_); }
+
   std::unique_ptr<travune::Renderer> renderer_;
   std::unique_ptr<RendererTextureUploads> uploads_;
   Settings settings_;
@@ -147,11 +149,11 @@ class ViewsPresent : public testing::Test {
 
 TEST_F(ViewsPresent, ATitleScreenShowsItsTilesAndSpritesWhereTheGameDrewThem) {
   const GameTextures textures = loadGameTextures(*uploads_);
-  ASSERT_EQ(renderer_->atlasSheets().size(), 5u);
-  EXPECT_EQ(renderer_->atlasSheets()[textures.spriteSheet].height, 104);
+  ASSERT_EQ(probe().atlasSheets().size(), 5u);
+  EXPECT_EQ(probe().atlasSheets()[textures.spriteSheet].height, 104);
   FrameComposer composer;
   presentGameFrame(*renderer_, composer, sources(textures));
-  ASSERT_EQ(renderer_->outputScale(), 1);
+  ASSERT_EQ(probe().outputScale(), 1);
   const travune::test::TargetPixels pixels = picture();
 
   // Tile layers draw 1-bit cells ink on paper and 2-bit cells in all four shades.
@@ -182,10 +184,10 @@ TEST_F(ViewsPresent, TheCustomPaletteIsRecolouredInPlace) {
   renderer_->present(frame);
   expectTile(picture(), 0, 0, test::kTitleSheet, 0, kGrey, "grey at first");
 
-  const std::size_t paletteEntries = renderer_->paletteEntryCount();
+  const std::size_t paletteEntries = probe().paletteEntryCount();
   const ShadePaletteSet set = textures.customSet;
   applyCustomRamp(*uploads_, textures, kOrangeRamp);
-  EXPECT_EQ(renderer_->paletteEntryCount(), paletteEntries);
+  EXPECT_EQ(probe().paletteEntryCount(), paletteEntries);
   EXPECT_EQ(textures.customSet, set);
   renderer_->present(frame);  // the same frame, not rebuilt
   expectTile(picture(), 0, 0, test::kTitleSheet, 0, coloursOf(kOrangeRamp), "recoloured");
@@ -194,7 +196,7 @@ TEST_F(ViewsPresent, TheCustomPaletteIsRecolouredInPlace) {
 TEST_F(ViewsPresent, ASheetShorterThanItsSizeIsRefusedBeforeTheRendererReadsIt) {
   const std::vector<std::uint8_t> indices(32 * 8 - 1, 0);
   EXPECT_THROW(uploads_->uploadAtlas(indices, 32, 8), std::invalid_argument);
-  EXPECT_TRUE(renderer_->atlasSheets().empty());
+  EXPECT_TRUE(probe().atlasSheets().empty());
   EXPECT_EQ(uploads_->uploadAtlas(indices, 31, 8), 0);
 }
 

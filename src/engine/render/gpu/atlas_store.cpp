@@ -10,14 +10,30 @@
 
 namespace travune {
 
-AtlasRef Renderer::uploadAtlas(const std::uint8_t* indices, std::int32_t width, std::int32_t height,
-                               IntSize cellSize, std::uint8_t layout, ReadOrder order,
-                               std::int32_t cellCount, std::uint64_t transparentMask,
-                               std::int32_t extra) {
+namespace {
+
+// Refuses a sheet whose texels are not width x height, before anything
+// reads them.
+void requireSheetSize(std::size_t texels, std::int32_t width, std::int32_t height) {
   if (width <= 0 || height <= 0) throwSdlError("uploadAtlas: non-positive dimensions");
-  std::vector<std::uint32_t> texels(
-      indices, indices + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  const std::uint16_t id = addAtlasSheet(std::move(texels), width, height, transparentMask);
+  const std::size_t expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (texels != expected) {
+    throw std::invalid_argument("uploadAtlas: the sheet is " + std::to_string(width) + " x " +
+                                std::to_string(height) + ", so it needs " +
+                                std::to_string(expected) + " palette indices, not " +
+                                std::to_string(texels));
+  }
+}
+
+}  // namespace
+
+AtlasRef Renderer::uploadAtlas(std::span<const std::uint8_t> indices, std::int32_t width,
+                               std::int32_t height, IntSize cellSize, std::uint8_t layout,
+                               ReadOrder order, std::int32_t cellCount,
+                               std::uint64_t transparentMask, std::int32_t extra) {
+  requireSheetSize(indices.size(), width, height);
+  const std::vector<std::uint32_t> texels(indices.begin(), indices.end());
+  const std::uint16_t id = addAtlasSheet(texels, width, height, transparentMask);
   AtlasRef ref;
   ref.sheet = id;
   ref.cells = sliceLayout(width, height, cellSize.width, cellSize.height, layout, order, cellCount);
@@ -32,16 +48,16 @@ AtlasRef Renderer::uploadAtlas(const std::uint8_t* indices, std::int32_t width, 
   return ref;
 }
 
-AtlasRef Renderer::uploadAtlasPng(const std::uint8_t* bytes, std::size_t size, IntSize cellSize,
+AtlasRef Renderer::uploadAtlasPng(std::span<const std::uint8_t> png, IntSize cellSize,
                                   std::uint8_t layout, ReadOrder order, std::int32_t cellCount,
                                   std::uint64_t transparentMask, std::int32_t extra) {
-  const PngImage image = loadPng(bytes, size);
+  const PngImage image = loadPng(png.data(), png.size());
   if (image.direct) {
     throw std::runtime_error(
         "uploadAtlas: the PNG is a full-colour image; sheets must be palette or greyscale "
         "images whose samples are palette indices");
   }
-  return uploadAtlas(image.indices.data(), static_cast<std::int32_t>(image.width),
+  return uploadAtlas(image.indices, static_cast<std::int32_t>(image.width),
                      static_cast<std::int32_t>(image.height), cellSize, layout, order, cellCount,
                      transparentMask, extra);
 }
@@ -53,8 +69,7 @@ AtlasRef Renderer::uploadAtlasAsset(std::string_view name, IntSize cellSize, std
   if (policy && *policy == kAssetEmbed) {
     const std::span<const std::uint8_t> baked = embeddedAsset(name);
     if (!baked.empty()) {
-      return uploadAtlasPng(baked.data(), baked.size(), cellSize, layout, order, cellCount,
-                            transparentMask, extra);
+      return uploadAtlasPng(baked, cellSize, layout, order, cellCount, transparentMask, extra);
     }
     warnEmbedFallback("asset", name);
   }
@@ -64,20 +79,20 @@ AtlasRef Renderer::uploadAtlasAsset(std::string_view name, IntSize cellSize, std
                              "' is a full-colour image; sheets must be palette or greyscale "
                              "images whose samples are palette indices");
   }
-  return uploadAtlas(image.indices.data(), static_cast<std::int32_t>(image.width),
+  return uploadAtlas(image.indices, static_cast<std::int32_t>(image.width),
                      static_cast<std::int32_t>(image.height), cellSize, layout, order, cellCount,
                      transparentMask, extra);
 }
 
-std::uint16_t Renderer::addAtlasSheet(std::vector<std::uint32_t> texels, std::int32_t width,
+std::uint16_t Renderer::addAtlasSheet(std::span<const std::uint32_t> texels, std::int32_t width,
                                       std::int32_t height, std::uint64_t transparentMask) {
-  if (width <= 0 || height <= 0) throwSdlError("uploadAtlas: non-positive dimensions");
+  requireSheetSize(texels.size(), width, height);
   if (sheets_.size() >= kAtlasMaxSheets) {
     throw std::runtime_error("uploadAtlas: the store holds at most " +
                              std::to_string(kAtlasMaxSheets) + " sheets at once");
   }
   AtlasSheet sheet;
-  sheet.texels = std::move(texels);
+  sheet.texels.assign(texels.begin(), texels.end());
   sheet.width = width;
   sheet.height = height;
   sheet.transparentMask = transparentMask;

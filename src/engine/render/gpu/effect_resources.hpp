@@ -7,6 +7,7 @@
 #include "engine/render/gpu/gpu_handle.hpp"
 #include "engine/render/gpu/region_uniforms.hpp"
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/sprite_light.hpp"
 
 namespace travune {
 
@@ -44,6 +45,11 @@ struct Renderer::EffectResources {
   GpuTexture scratchFull[2];
   GpuTexture scratchHalf;
   GpuTexture scratchQuarter[2];
+
+  // Sprite light, and per layer of the frame being drawn whether its
+  // emission sheets were rendered (cleared when a frame begins).
+  EmissionAtlasSet emission;
+  std::vector<std::uint8_t> litLayers;
 
   std::vector<CurveMask> curveMasks;
   CustomShaderTables custom;

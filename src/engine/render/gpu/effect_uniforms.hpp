@@ -100,6 +100,30 @@ struct EmissionBlurUniforms {
 };
 static_assert(sizeof(EmissionBlurUniforms) == 32);
 
+// Uniform slot 0 of every sprite pass.
+struct SpriteFragUniforms {
+  float tilePx;
+  float alpha;  // the layer's, clamped to 0..1
+  float paletteStoreW;
+  float composeScale;  // output pixels per logical pixel
+  float evalSnap;      // above 0: light is looked up at logical pixel centres
+  float pad[3];
+};
+static_assert(sizeof(SpriteFragUniforms) == 32);
+
+struct EmissionExtractRectUniforms {
+  float composeScale;
+  float pad[3];
+};
+static_assert(sizeof(EmissionExtractRectUniforms) == 16);
+
+struct HaloCompositeUniforms {
+  float composeScale;
+  float evalSnap;
+  float pad[2];
+};
+static_assert(sizeof(HaloCompositeUniforms) == 16);
+
 struct BlendUniforms {
   float blend[4];  // the blend mode in x
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/render/draw_order.hpp"
 #include "engine/render/frame_hash.hpp"
@@ -18,38 +19,6 @@
 namespace travune {
 namespace {
 
-std::uint64_t fnvBytes(std::uint64_t hash, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * kFnvPrime;
-  return hash;
-}
-
-// Whether any effect that counts (kind not 0) of the sprite or its regions
-// satisfies the test.
-template <typename Test>
-bool anyCountingEffect(const Sprite& sprite, Test test) {
-  for (const Effect& effect : sprite.effects) {
-    if (effect.kind != EffectKind::none && test(effect)) return true;
-  }
-  for (const Region& region : sprite.regions) {
-    for (const Effect& effect : region.effects) {
-      if (effect.kind != EffectKind::none && test(effect)) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-namespace {
-
-template <typename State, typename Cache>
-State* claimState(Cache& cache, std::unordered_set<std::string_view>& claimed,
-                  std::deque<State>& scratch, const std::string& key) {
-  if (!key.empty() && claimed.insert(key).second) return &cache[key];
-  return &scratch.emplace_back();
-}
-
 template <typename Cache>
 void evictUnclaimed(Cache& cache, const std::unordered_set<std::string_view>& claimed) {
   for (auto entry = cache.begin(); entry != cache.end();) {
@@ -63,6 +32,7 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
                                       FrameUploads& uploads, const FrameTiming& timing,
                                       bool interpolate) {
   FrameContext context;
+  context.renderer = this;
   context.commands = commands;
   context.frame = &frame;
   context.uploads = &uploads;
@@ -74,6 +44,7 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
   stats_.spriteUploads = 0;
   stats_.spriteDrawCalls = 0;
   stats_.spriteInstancesDrawn = 0;
+  stats_.emissionFields = 0;
   ++stats_.compiledFrames;
 
   const std::size_t layerCount = frame.layers.size();
@@ -83,6 +54,9 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
   context.rasters.assign(layerCount, nullptr);
   context.sprites.assign(layerCount, nullptr);
   context.runs.assign(layerCount, {});
+  context.belowBatches.assign(layerCount, {});
+  context.lights.assign(layerCount, {});
+  effects_->litLayers.assign(layerCount, 0);
   context.positions.assign(layerCount, {});
   for (std::size_t i = 0; i < layerCount; ++i) {
     const Layer& layer = frame.layers[i];
@@ -97,10 +71,9 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
   // The store uploads and cache contents recorded below only reach the GPU
   // if the command buffer is submitted; a frame that fails is cancelled, so
   // its store uploads are queued again and its caches forgotten.
-  const std::vector<PaletteRun> pendingPalettes = pendingPaletteRuns_;
-  const std::vector<std::uint16_t> pendingSheets = pendingSheetUploads_;
-  const std::vector<std::uint16_t> pendingRegions = pendingRegionUploads_;
+  const PendingStoreUploads pending = pendingStoreUploads();
   FrameRecorder recorder(*this, context);
+  SDL_GPUTexture* output = nullptr;
   try {
     flushStoreUploads(commands, context.copyPass, uploads);
     for (const std::uint64_t i : context.order) {
@@ -131,6 +104,8 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
         if (!span->sprites.empty()) compileSpriteLayer(context, i);
       }
     }
+    recorder.prepareSpriteLight();
+    recorder.uploadSpriteEffects();
     uploadCustomRows(context);
     if (context.copyPass != nullptr) {
       SDL_EndGPUCopyPass(context.copyPass);
@@ -144,22 +119,17 @@ SDL_GPUTexture* Renderer::renderFrame(SDL_GPUCommandBuffer* commands, const Fram
     // pass, ended before the first render pass.
     recorder.prepareEffects();
     if (recordingFaultForTesting_) recordingFaultForTesting_();
+    if (context.copyPass != nullptr) {
+      SDL_EndGPUCopyPass(std::exchange(context.copyPass, nullptr));
+    }
+    if (effects_->tracing) effects_->trace.clear();
+    output = recorder.recordLayerPasses();
   } catch (...) {
     if (context.copyPass != nullptr) SDL_EndGPUCopyPass(context.copyPass);
-    pendingPaletteRuns_ = pendingPalettes;
-    pendingSheetUploads_ = pendingSheets;
-    pendingRegionUploads_ = pendingRegions;
-    tilemapCache_.clear();
-    rasterCache_.clear();
-    spriteCache_.clear();
+    if (context.openPass != nullptr) SDL_EndGPURenderPass(context.openPass);
+    abandonFrame(pending);
     throw;
   }
-  if (context.copyPass != nullptr) {
-    SDL_EndGPUCopyPass(context.copyPass);
-    context.copyPass = nullptr;
-  }
-  if (effects_->tracing) effects_->trace.clear();
-  SDL_GPUTexture* output = recorder.recordLayerPasses();
 
   // Scratch states never outlive the frame.
   for (TilemapState& state : context.scratchTilemaps) {
@@ -341,87 +311,6 @@ void Renderer::uploadRegionRecords(FrameContext& context, std::size_t slot, cons
   SDL_GPUBufferRegion to{buffer.get(), 0, size};
   SDL_UploadToGPUBuffer(context.copy(), &from, &to, false);
   context.uploads->add(std::move(transfer));
-}
-
-void Renderer::compileSpriteLayer(FrameContext& context, std::size_t layerIndex) {
-  const Layer& layer = context.frame->layers[layerIndex];
-  const std::span<const Sprite> sprites = std::get<SpriteSpan>(layer.content).sprites;
-  const Vec2 layerAt = context.positions[layerIndex];
-
-  // Lenses (sprites with Below-scope effects) change the scene beneath them
-  // instead of drawing their art; their passes are not built yet, so they
-  // draw nothing. Sprites with Layer-scope effects draw their plain art.
-  std::vector<std::uint64_t> drawn;
-  std::vector<SpriteInstance> instances;
-  drawn.reserve(sprites.size());
-  instances.reserve(sprites.size());
-  for (const std::uint64_t s : spriteDrawOrder(sprites)) {
-    const Sprite& sprite = sprites[s];
-    if (anyCountingEffect(sprite, [](const Effect& e) { return e.scope == kBelowScope; })) {
-      continue;
-    }
-    Vec2 at{static_cast<float>(sprite.x), static_cast<float>(sprite.y)};
-    if (context.interpolate) {
-      if (const std::optional<Vec2> moved =
-              interpolation_.spritePosition(sprite.key, context.timing)) {
-        at = *moved;
-      }
-    }
-    drawn.push_back(s);
-    instances.push_back(buildSpriteInstance(sprite, logical_.width, logical_.height,
-                                            layer.transform, at.x, at.y, layerAt.x, layerAt.y,
-                                            smoothTransforms_));
-  }
-
-  const std::vector<SpriteRun> runs = spriteRuns(sprites, drawn, {});
-  const bool singleRun = runs.size() == 1 && runs[0].blendMode == 0 && runs[0].value == 0;
-  if (runs.empty() || singleRun) {
-    SpriteBufferState& state =
-        *claimState(spriteCache_, context.claimedSprites, context.scratchSprites, layer.key);
-    context.sprites[layerIndex] = &state;
-    const auto n = static_cast<std::int32_t>(instances.size());
-    state.drawCount = n;
-    if (n == 0) return;
-    bool valid = state.valid;
-    if (!state.buffer || state.capacity < n) {
-      state.buffer.reset();
-      SDL_GPUBufferCreateInfo info{};
-      info.usage = SDL_GPU_BUFFERUSAGE_GRAPHICS_STORAGE_READ;
-      info.size = static_cast<Uint32>(n) * sizeof(SpriteInstance);
-      state.buffer = GpuBuffer(device_, SDL_CreateGPUBuffer(device_, &info));
-      if (!state.buffer) throwSdlError("SDL_CreateGPUBuffer (sprite) failed");
-      state.capacity = n;
-      state.transfer.reset();
-      state.valid = false;
-      valid = false;
-    }
-    const auto size = static_cast<std::uint32_t>(instances.size() * sizeof(SpriteInstance));
-    const std::uint64_t hash = fnvBytes(kFnvOffsetBasis, instances.data(), size);
-    if (valid && state.uploadedCount == n && state.hash == hash) return;
-    state.hash = hash;
-    state.valid = true;
-    state.uploadedCount = n;
-    if (!state.transfer) {
-      state.transfer =
-          createUploadBuffer(device_, static_cast<Uint32>(state.capacity) * sizeof(SpriteInstance),
-                             "SDL_CreateGPUTransferBuffer (sprite) failed");
-    }
-    fillTransferBuffer(device_, state.transfer.get(), instances.data(), size, true, "sprite");
-    SDL_GPUTransferBufferLocation from{state.transfer.get(), 0};
-    SDL_GPUBufferRegion to{state.buffer.get(), 0, size};
-    SDL_UploadToGPUBuffer(context.copy(), &from, &to, false);
-    ++stats_.spriteUploads;
-    return;
-  }
-  for (const SpriteRun& run : runs) {
-    RunBatch batch;
-    batch.count = static_cast<std::int32_t>(run.count);
-    batch.blendMode = run.blendMode;
-    batch.inlineHandle = run.value;
-    batch.buffer = uploadSpriteRun(context, context.poolSlot++, instances.data() + run.first,
-                                   static_cast<std::uint32_t>(run.count * sizeof(SpriteInstance)));
-    context.runs[layerIndex].push_back(batch);
-  }
 }
 
 }  // namespace travune

@@ -2,15 +2,20 @@
 
 #include <SDL3/SDL_gpu.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "engine/render/effect_params.hpp"
+#include "engine/render/frame_hash.hpp"
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/sprite_light.hpp"
 #include "engine/render/gpu/stage_passes.hpp"
 
 namespace travune {
@@ -51,6 +56,7 @@ struct StageList {
 
 // The working state of one renderFrame call.
 struct Renderer::FrameContext {
+  Renderer* renderer = nullptr;
   SDL_GPUCommandBuffer* commands = nullptr;
   const Frame* frame = nullptr;
   FrameUploads* uploads = nullptr;
@@ -66,6 +72,8 @@ struct Renderer::FrameContext {
   std::vector<SpriteBufferState*> sprites;
   std::vector<std::vector<RunBatch>> runs;
   std::vector<Vec2> positions;
+  std::vector<std::vector<BelowBatch>> belowBatches;  // lens sprites
+  std::vector<LayerLight> lights;                     // sprite light
   std::vector<StageList> chains;   // Layer-scope effects over the layer's own picture
   std::vector<StageList> entries;  // Below-scope effects over the scene after the layer
   StageList frameEntries;          // the frame's effects and regions over the finished scene
@@ -80,6 +88,11 @@ struct Renderer::FrameContext {
   std::deque<SpriteBufferState> scratchSprites;
   std::size_t poolSlot = 0;
 
+  // The sprites' effect records, in the order their sprites were compiled,
+  // and the emission rect table's rows, layer after layer.
+  std::vector<EffectParams> fxRows;
+  std::vector<EmissionRectRow> rectRows;
+
   // Each Custom effect's rows in the row-data store: first row and count.
   std::unordered_map<const Effect*, std::pair<std::uint32_t, std::uint32_t>> customRows;
 
@@ -87,9 +100,25 @@ struct Renderer::FrameContext {
   bool sceneCleared = false;
 
   SDL_GPUCopyPass* copy() {
-    if (copyPass == nullptr) copyPass = SDL_BeginGPUCopyPass(commands);
+    if (copyPass == nullptr) copyPass = renderer->beginCopyPass(commands, "frame uploads");
     return copyPass;
   }
 };
+
+// The key claim rule: the first layer with a key gets the cached state, any
+// other a scratch state that lives for one frame.
+template <typename State, typename Cache>
+State* claimState(Cache& cache, std::unordered_set<std::string_view>& claimed,
+                  std::deque<State>& scratch, const std::string& key) {
+  if (!key.empty() && claimed.insert(key).second) return &cache[key];
+  return &scratch.emplace_back();
+}
+
+// Folds bytes into a 64-bit FNV-1a hash.
+inline std::uint64_t fnvBytes(std::uint64_t hash, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * kFnvPrime;
+  return hash;
+}
 
 }  // namespace travune

@@ -17,7 +17,7 @@ SDL_GPURenderPass* Renderer::FrameRecorder::beginPass(SDL_GPUTexture* target, SD
   info.load_op = load;
   info.store_op = SDL_GPU_STOREOP_STORE;
   if (effects_.tracing) effects_.trace.push_back(std::string(slotName(target)) + ":");
-  return SDL_BeginGPURenderPass(context_.commands, &info, 1, nullptr);
+  return renderer_.beginRenderPass(context_.commands, info, slotName(target));
 }
 
 bool Renderer::FrameRecorder::bindPipeline(SDL_GPURenderPass* pass, PipelineId id) {
@@ -44,7 +44,7 @@ void Renderer::FrameRecorder::copyWhole(SDL_GPUTexture* source, SDL_GPUTexture* 
   if (effects_.tracing) {
     effects_.trace.push_back(std::string("copy ") + slotName(source) + " > " + slotName(target));
   }
-  SDL_GPUCopyPass* pass = SDL_BeginGPUCopyPass(context_.commands);
+  SDL_GPUCopyPass* pass = renderer_.beginCopyPass(context_.commands, slotName(target));
   SDL_GPUTextureLocation from{};
   from.texture = source;
   SDL_GPUTextureLocation to{};

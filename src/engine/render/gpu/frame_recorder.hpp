@@ -30,8 +30,9 @@ struct GatherPassRecord {
 // and region entries, then records every render pass of the frame on its
 // command buffer, exchanging the four targets as it goes so that the slot
 // named viewport always holds the scene. One exists per call; the pass
-// functions never throw except through the region-record uploads of
-// `prepareEffects`, and record nothing when a resource they need is missing.
+// functions throw only when SDL refuses to begin a pass (and through the
+// region-record uploads of `prepareEffects`), and record nothing when a
+// resource they need is missing.
 class Renderer::FrameRecorder {
  public:
   FrameRecorder(Renderer& renderer, FrameContext& context);
@@ -39,6 +40,12 @@ class Renderer::FrameRecorder {
   // Builds every layer's chain and Below-scope entries and the frame's list,
   // plans their gather batches and uploads the batches' region records.
   void prepareEffects();
+  // Once every sprite layer is compiled: makes the emission atlas ready for
+  // the frame's sprite light and uploads its rect table and the sources of
+  // every emission sheet; then uploads the sprites' effect records into the
+  // sprite-fx store, unless they are those it already holds.
+  void prepareSpriteLight();
+  void uploadSpriteEffects();
   // Records the layers in draw order, then the frame stage; returns the
   // texture that holds the finished frame.
   SDL_GPUTexture* recordLayerPasses();
@@ -77,6 +84,13 @@ class Renderer::FrameRecorder {
                                  SDL_GPUTexture* c, bool clearFirst);
   SDL_GPUTexture* renderLayerImage(std::size_t layer);
   void recordRegionEntries(std::size_t layer);
+
+  // Sprite light and lenses.
+  void renderEmissionSheet(std::size_t layer, std::size_t sheet);
+  void blurEmissionBand(const EmissionBand& band);
+  void recordBelowBatches(std::size_t layer);
+  void compositeHalos(std::size_t layer, SDL_GPUTexture* target, SDL_GPUTexture* snapshot);
+  SDL_GPURenderPass* beginAtlasLayerPass(std::uint32_t layer);
   SDL_GPUTexture* recordFrameStage();
 
   // Effect and region passes.

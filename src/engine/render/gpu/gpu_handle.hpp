@@ -53,4 +53,24 @@ using GpuPipeline = GpuHandle<SDL_GPUGraphicsPipeline, SDL_ReleaseGPUGraphicsPip
 using GpuSampler = GpuHandle<SDL_GPUSampler, SDL_ReleaseGPUSampler>;
 using GpuShader = GpuHandle<SDL_GPUShader, SDL_ReleaseGPUShader>;
 
+// A command buffer being recorded: cancelled when it goes unless it was
+// handed on for submission, so an exception while recording leaves nothing
+// half-recorded on the device.
+class PendingCommands {
+ public:
+  explicit PendingCommands(SDL_GPUCommandBuffer* commands) : commands_(commands) {}
+  ~PendingCommands() {
+    if (commands_ != nullptr) SDL_CancelGPUCommandBuffer(commands_);
+  }
+  PendingCommands(const PendingCommands&) = delete;
+  PendingCommands& operator=(const PendingCommands&) = delete;
+
+  SDL_GPUCommandBuffer* get() const { return commands_; }
+  // Hands the command buffer on for submission; it is no longer cancelled.
+  SDL_GPUCommandBuffer* release() { return std::exchange(commands_, nullptr); }
+
+ private:
+  SDL_GPUCommandBuffer* commands_;
+};
+
 }  // namespace travune

@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "engine/render/gpu/effect_resources.hpp"
 #include "engine/render/gpu/renderer.hpp"
 
 namespace travune {
@@ -23,8 +24,12 @@ bool Renderer::ensureIdleEmission() {
     info.num_levels = 1;
     GpuTexture atlas(device_, SDL_CreateGPUTexture(device_, &info));
     if (atlas) {
-      clearTexture(atlas.get(), SDL_FColor{0.0f, 0.0f, 0.0f, 0.0f}, 0);
-      idleEmissionAtlas_ = std::move(atlas);
+      try {
+        clearTexture(atlas.get(), SDL_FColor{0.0f, 0.0f, 0.0f, 0.0f}, 0, "idle emission atlas");
+        idleEmissionAtlas_ = std::move(atlas);
+      } catch (const std::runtime_error&) {
+        // An uncleared atlas is not bound; the failure is reported below.
+      }
     }
   }
   if (!idleEmissionRects_) {
@@ -54,12 +59,21 @@ bool Renderer::ensureIdleEmission() {
   return true;
 }
 
-// Layers never render emission sheets yet, so every layer binds the idle pair.
-SDL_GPUTexture* Renderer::layerEmissionAtlas(std::size_t) {
+// A layer whose emission sheets were rendered this frame binds the emission
+// atlas and its rect table; any other the idle pair.
+SDL_GPUTexture* Renderer::layerEmissionAtlas(std::size_t layer) {
+  const EmissionAtlasSet& set = effects_->emission;
+  if (layer < effects_->litLayers.size() && effects_->litLayers[layer] != 0 && set.atlas) {
+    return set.atlas.get();
+  }
   return ensureIdleEmission() ? idleEmissionAtlas_.get() : nullptr;
 }
 
-SDL_GPUTexture* Renderer::layerEmissionRects(std::size_t) {
+SDL_GPUTexture* Renderer::layerEmissionRects(std::size_t layer) {
+  const EmissionAtlasSet& set = effects_->emission;
+  if (layer < effects_->litLayers.size() && effects_->litLayers[layer] != 0 && set.rects) {
+    return set.rects.get();
+  }
   return ensureIdleEmission() ? idleEmissionRects_.get() : nullptr;
 }
 

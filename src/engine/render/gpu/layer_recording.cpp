@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/render/gpu/effect_uniforms.hpp"
 #include "engine/render/gpu/frame_recorder.hpp"
 
 namespace travune {
@@ -40,16 +41,6 @@ struct RasterUniforms {
   std::uint32_t transformCtl[4];
 };
 static_assert(sizeof(RasterUniforms) == 112);
-
-struct SpriteFragUniforms {
-  float tilePx;
-  float alpha;
-  float paletteStoreW;
-  float composeScale;
-  float evalSnap;
-  float pad[3];
-};
-static_assert(sizeof(SpriteFragUniforms) == 32);
 
 float clampedAlpha(float alpha) {
   return std::clamp(alpha, 0.0f, 1.0f);
@@ -203,19 +194,30 @@ SDL_GPUTexture* Renderer::FrameRecorder::drawSpriteRuns(std::size_t layerIndex, 
 }
 
 SDL_GPUTexture* Renderer::FrameRecorder::renderLayerImage(std::size_t layerIndex) {
+  SDL_GPUTexture* image = nullptr;
   if (context_.runs[layerIndex].empty()) {
     SDL_GPURenderPass* pass = beginPass(layerScratch(), SDL_GPU_LOADOP_CLEAR, kTransparent);
     drawLayerContent(pass, layerIndex);
     SDL_EndGPURenderPass(pass);
-    return layerScratch();
+    image = layerScratch();
+  } else {
+    image = drawSpriteRuns(layerIndex, layerScratch(), post0(), post1(), true);
   }
-  return drawSpriteRuns(layerIndex, layerScratch(), post0(), post1(), true);
+  compositeHalos(layerIndex, image, image == post0() ? post1() : post0());
+  return image;
 }
 
 SDL_GPUTexture* Renderer::FrameRecorder::recordLayerPasses() {
   for (const std::uint64_t i : context_.order) {
     const Layer& layer = context_.frame->layers[i];
     const bool hasRuns = !context_.runs[i].empty();
+    const bool hasHalos = !context_.lights[i].halos.empty();
+    // The layer's sprite light, into the emission atlas; then its lenses,
+    // which change the scene below the layer before its own content.
+    for (std::size_t sheet = 0; sheet < context_.lights[i].passes.size(); ++sheet) {
+      renderEmissionSheet(i, sheet);
+    }
+    recordBelowBatches(i);
     if (!context_.chains[i].passes.empty()) {
       endOpenPass();
       SDL_GPUTexture* image = renderLayerImage(i);
@@ -232,14 +234,20 @@ SDL_GPUTexture* Renderer::FrameRecorder::recordLayerPasses() {
         ensureCleared();
         rotateScene(drawSpriteRuns(i, viewport(), post0(), post1(), false));
       }
+      compositeHalos(i, viewport(), layerScratch());
     } else if (layer.blendMode == 0 && !hasRuns) {
       // Plain layers share one pass on the scene.
       drawLayerContent(openScenePass(), i);
+      if (hasHalos) {
+        endOpenPass();
+        compositeHalos(i, viewport(), layerScratch());
+      }
       continue;
     } else if (layer.blendMode == 0) {
       endOpenPass();
       ensureCleared();
       rotateScene(drawSpriteRuns(i, viewport(), post0(), post1(), false));
+      compositeHalos(i, viewport(), layerScratch());
       continue;
     } else {
       endOpenPass();

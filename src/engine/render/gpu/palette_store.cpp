@@ -36,17 +36,18 @@ bool Renderer::paletteNeedsRebuild(std::uint64_t first, std::uint64_t count) con
   return 2 * static_cast<std::uint64_t>(kPaletteStoreWidth) - first % kPaletteStoreWidth < count;
 }
 
-void Renderer::writePaletteColors(std::uint64_t first, const Rgba8* colors, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) paletteColors_[first + i] = widen(colors[i]);
+void Renderer::writePaletteColors(std::uint64_t first, std::span<const Rgba8> colors) {
+  for (std::size_t i = 0; i < colors.size(); ++i) paletteColors_[first + i] = widen(colors[i]);
 }
 
-PaletteId Renderer::uploadPalette(const Rgba8* colors, std::size_t count) {
+PaletteId Renderer::uploadPalette(std::span<const Rgba8> colors) {
+  const std::size_t count = colors.size();
   if (count == 0) {
     if (!paletteStore_ || paletteRowCapacity_ < paletteRowsInUse()) rebuildPaletteStore();
     return static_cast<PaletteId>(paletteColors_.size());
   }
   const std::uint64_t first = allocatePalette(count);
-  writePaletteColors(first, colors, count);
+  writePaletteColors(first, colors);
   if (paletteNeedsRebuild(first, count)) {
     rebuildPaletteStore();
   } else {
@@ -70,9 +71,10 @@ const Renderer::PaletteRecord& Renderer::findUploadedPalette(PaletteId id,
   return *found;
 }
 
-void Renderer::updatePalette(PaletteId id, const Rgba8* colors, std::size_t count) {
+void Renderer::updatePalette(PaletteId id, std::span<const Rgba8> colors) {
+  const std::size_t count = colors.size();
   const PaletteRecord& palette = findUploadedPalette(id, count);
-  writePaletteColors(palette.first, colors, count);
+  writePaletteColors(palette.first, colors);
   if (paletteNeedsRebuild(palette.first, palette.count)) {
     rebuildPaletteStore();
   } else if (count != 0) {

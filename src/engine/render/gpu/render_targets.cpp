@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "engine/render/gpu/effect_resources.hpp"
 #include "engine/render/gpu/present_geometry.hpp"
@@ -17,10 +18,7 @@ std::int32_t Renderer::outputScale() const {
 
 void Renderer::resizeTargets(std::int32_t scale) {
   if (scale == scale_ && viewport_) return;
-  scale_ = scale;
   lastOutput_ = nullptr;
-  targetWidth_ = logical_.width * scale;
-  targetHeight_ = logical_.height * scale;
   effects_->releaseEmissionScratch();
   layerScratch_.reset();
   post1_.reset();
@@ -31,15 +29,25 @@ void Renderer::resizeTargets(std::int32_t scale) {
   info.type = SDL_GPU_TEXTURETYPE_2D;
   info.format = SDL_GPU_TEXTUREFORMAT_R16G16B16A16_FLOAT;
   info.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
-  info.width = static_cast<Uint32>(targetWidth_);
-  info.height = static_cast<Uint32>(targetHeight_);
+  info.width = static_cast<Uint32>(logical_.width * scale);
+  info.height = static_cast<Uint32>(logical_.height * scale);
   info.layer_count_or_depth = 1;
   info.num_levels = 1;
   info.sample_count = SDL_GPU_SAMPLECOUNT_1;
-  viewport_ = createTexture(info, "SDL_CreateGPUTexture (viewport) failed");
-  post0_ = createTexture(info, "SDL_CreateGPUTexture (post0) failed");
-  post1_ = createTexture(info, "SDL_CreateGPUTexture (post1) failed");
-  layerScratch_ = createTexture(info, "SDL_CreateGPUTexture (layerScratch) failed");
+  GpuTexture viewport = createTexture(info, "SDL_CreateGPUTexture (viewport) failed");
+  GpuTexture post0 = createTexture(info, "SDL_CreateGPUTexture (post0) failed");
+  GpuTexture post1 = createTexture(info, "SDL_CreateGPUTexture (post1) failed");
+  GpuTexture layerScratch = createTexture(info, "SDL_CreateGPUTexture (layerScratch) failed");
+
+  // Only now is the scale the targets': one that failed part-way leaves none
+  // of them, and the next call makes all four again.
+  viewport_ = std::move(viewport);
+  post0_ = std::move(post0);
+  post1_ = std::move(post1);
+  layerScratch_ = std::move(layerScratch);
+  scale_ = scale;
+  targetWidth_ = logical_.width * scale;
+  targetHeight_ = logical_.height * scale;
   ++stats_.targetCreations;
 }
 
@@ -49,7 +57,7 @@ void Renderer::flushStoreUploads(SDL_GPUCommandBuffer* commands, SDL_GPUCopyPass
       pendingRegionUploads_.empty()) {
     return;
   }
-  if (copyPass == nullptr) copyPass = SDL_BeginGPUCopyPass(commands);
+  if (copyPass == nullptr) copyPass = beginCopyPass(commands, "frame uploads");
   for (const PaletteRun& run : pendingPaletteRuns_) {
     std::uint64_t first = run.first;
     std::uint64_t left = run.count;

@@ -136,7 +136,9 @@ Renderer::Renderer(SDL_GPUDevice* device, SDL_Window* window, IntSize logicalSiz
   zero.layer_count_or_depth = 1;
   zero.num_levels = 1;
   batchZeroSource_ = createTexture(zero, "SDL_CreateGPUTexture (batch zero source) failed");
-  clearTexture(batchZeroSource_.get(), SDL_FColor{0.0f, 0.0f, 0.0f, 0.0f}, 0);
+  // Sampled where a pass has no source of its own, so it must read as zero:
+  // a renderer that cannot clear it is not made.
+  clearTexture(batchZeroSource_.get(), SDL_FColor{0.0f, 0.0f, 0.0f, 0.0f}, 0, "batch zero source");
 
   SDL_GPUSamplerCreateInfo sampler{};
   sampler.min_filter = SDL_GPU_FILTER_NEAREST;
@@ -180,6 +182,7 @@ Renderer::~Renderer() {
   bilinearSampler_.reset();
   nearestSampler_.reset();
   effects_->releaseEmissionScratch();
+  effects_->emission.release();
   idleEmissionAtlas_.reset();
   idleEmissionRects_.reset();
   layerScratch_.reset();
@@ -262,7 +265,10 @@ void Renderer::createPipelines() {
 }
 
 GpuTexture Renderer::createTexture(const SDL_GPUTextureCreateInfo& info, std::string_view failure) {
-  GpuTexture texture(device_, SDL_CreateGPUTexture(device_, &info));
+  GpuTexture texture;
+  if (!gpuCallFaultForTesting_ || !failsForTesting(failure)) {
+    texture = GpuTexture(device_, SDL_CreateGPUTexture(device_, &info));
+  }
   if (!texture) throwSdlError(failure);
   return texture;
 }
@@ -280,17 +286,17 @@ GpuTexture Renderer::createStorageTexture(SDL_GPUTextureFormat format, std::int3
   return createTexture(info, failure);
 }
 
-void Renderer::clearTexture(SDL_GPUTexture* texture, SDL_FColor colour, std::uint32_t layer) {
-  SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device_);
-  if (commands == nullptr) return;  // the texture keeps whatever it holds
+void Renderer::clearTexture(SDL_GPUTexture* texture, SDL_FColor colour, std::uint32_t layer,
+                            std::string_view object) {
+  PendingCommands commands(acquireCommands(object));
   SDL_GPUColorTargetInfo target{};
   target.texture = texture;
   target.layer_or_depth_plane = layer;
   target.clear_color = colour;
   target.load_op = SDL_GPU_LOADOP_CLEAR;
   target.store_op = SDL_GPU_STOREOP_STORE;
-  SDL_EndGPURenderPass(SDL_BeginGPURenderPass(commands, &target, 1, nullptr));
-  SDL_SubmitGPUCommandBuffer(commands);
+  SDL_EndGPURenderPass(beginRenderPass(commands.get(), target, object));
+  submitCommands(commands.release(), object);
 }
 
 void Renderer::submitCopy(SDL_GPUTexture* texture, TextureRegion region, const void* bytes,
@@ -298,14 +304,11 @@ void Renderer::submitCopy(SDL_GPUTexture* texture, TextureRegion region, const v
   const auto size = static_cast<std::uint32_t>(region.width) *
                     static_cast<std::uint32_t>(region.height) * bytesPerTexel;
   const GpuTransferBuffer transfer = stageBytes(device_, bytes, size, object);
-  SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device_);
-  if (commands == nullptr) {
-    throwSdlError("SDL_AcquireGPUCommandBuffer (" + std::string(object) + ") failed");
-  }
-  SDL_GPUCopyPass* pass = SDL_BeginGPUCopyPass(commands);
+  PendingCommands commands(acquireCommands(object));
+  SDL_GPUCopyPass* pass = beginCopyPass(commands.get(), object);
   recordTextureUpload(pass, transfer.get(), texture, region);
   SDL_EndGPUCopyPass(pass);
-  SDL_SubmitGPUCommandBuffer(commands);
+  submitCommands(commands.release(), object);
 }
 
 }  // namespace travune

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,6 +73,7 @@ struct RenderStats {
   std::uint32_t spriteDrawCalls = 0;
   std::uint32_t spriteInstancesDrawn = 0;
   std::uint32_t targetCreations = 0;  // times the four targets were made, since construction
+  std::uint32_t emissionFields = 0;   // sprite light fields, in the last compiled frame
 };
 
 // The engine's GPU renderer on SDL 3's GPU API: it owns every GPU object used
@@ -98,14 +100,45 @@ class Renderer {
   // Draws one frame: reconciles motion after a game step, shows the last
   // picture again when nothing changed, else compiles the frame, and blits
   // the result to the window. The frame's views must stay valid until it
-  // returns.
+  // returns. A turn without a command buffer draws nothing and changes
+  // nothing. Throws std::runtime_error naming the failed SDL call; a frame
+  // that fails does not reach the window, and whatever of it did not reach
+  // the GPU is uploaded again by the next frame.
   void present(const Frame& frame);
+
+  // Palettes. Colours are red, green, blue, alpha bytes.
+  PaletteId uploadPalette(std::span<const Rgba8> colors);
+  void updatePalette(PaletteId id, std::span<const Rgba8> colors);
+
+  // Atlas sheets from palette-index images, one byte per pixel, width x
+  // height of them row by row: any other count is refused with
+  // std::invalid_argument, and nothing changes.
+  AtlasRef uploadAtlas(std::span<const std::uint8_t> indices, std::int32_t width,
+                       std::int32_t height, IntSize cellSize, std::uint8_t layout, ReadOrder order,
+                       std::int32_t cellCount, std::uint64_t transparentMask, std::int32_t extra);
+  AtlasRef uploadAtlasPng(std::span<const std::uint8_t> png, IntSize cellSize, std::uint8_t layout,
+                          ReadOrder order, std::int32_t cellCount, std::uint64_t transparentMask,
+                          std::int32_t extra);
+  AtlasRef uploadAtlasAsset(std::string_view name, IntSize cellSize, std::uint8_t layout,
+                            ReadOrder order, std::int32_t cellCount, std::uint64_t transparentMask,
+                            std::int32_t extra, std::optional<std::uint8_t> policy = std::nullopt);
+
+  // Opacity queries on the CPU copies; 0 and false for what no sheet holds.
+  std::int32_t atlasSheetWidth(std::uint16_t sheet) const;
+  bool isAtlasPixelOpaque(std::uint16_t sheet, std::int32_t x, std::int32_t y) const;
+
+ private:
+  // The engine's tests reach the steps below through renderer_probe.hpp.
+  friend class RendererProbe;
 
   // Compiles a frame into passes on the command buffer and returns the
   // target that holds the picture. Objects to release after submission go
-  // to `uploads`.
+  // to `uploads`. A frame that fails throws with its store uploads queued
+  // again and the caches of layer contents emptied.
   SDL_GPUTexture* renderFrame(SDL_GPUCommandBuffer* commands, const Frame& frame,
                               FrameUploads& uploads, const FrameTiming& timing, bool interpolate);
+
+  std::size_t pipelineCount() const;
 
   // Output scale and targets.
   std::int32_t outputScale() const;
@@ -115,85 +148,22 @@ class Renderer {
   void flushStoreUploads(SDL_GPUCommandBuffer* commands, SDL_GPUCopyPass*& copyPass,
                          FrameUploads& uploads);
 
-  // Palettes. Colours are red, green, blue, alpha bytes.
-  PaletteId uploadPalette(const Rgba8* colors, std::size_t count);
-  void updatePalette(PaletteId id, const Rgba8* colors, std::size_t count);
+  // Store rebuilds and sheets.
   void rebuildPaletteStore();
-
-  // Atlas sheets from palette-index images, one byte per pixel.
-  AtlasRef uploadAtlas(const std::uint8_t* indices, std::int32_t width, std::int32_t height,
-                       IntSize cellSize, std::uint8_t layout, ReadOrder order,
-                       std::int32_t cellCount, std::uint64_t transparentMask, std::int32_t extra);
-  AtlasRef uploadAtlasPng(const std::uint8_t* bytes, std::size_t size, IntSize cellSize,
-                          std::uint8_t layout, ReadOrder order, std::int32_t cellCount,
-                          std::uint64_t transparentMask, std::int32_t extra);
-  AtlasRef uploadAtlasAsset(std::string_view name, IntSize cellSize, std::uint8_t layout,
-                            ReadOrder order, std::int32_t cellCount, std::uint64_t transparentMask,
-                            std::int32_t extra, std::optional<std::uint8_t> policy = std::nullopt);
-  std::uint16_t addAtlasSheet(std::vector<std::uint32_t> texels, std::int32_t width,
+  // Adds a sheet of width x height texels (any other count is refused with
+  // std::invalid_argument) and places it in the atlas store.
+  std::uint16_t addAtlasSheet(std::span<const std::uint32_t> texels, std::int32_t width,
                               std::int32_t height, std::uint64_t transparentMask);
   void ensureAtlasStore(std::uint16_t sheet);
   void rebuildAtlasStore();
   void rebuildAtlasRegionStore();
 
-  // Opacity queries on the CPU copies; 0 and false for what no sheet holds.
-  std::int32_t atlasSheetWidth(std::uint16_t sheet) const;
-  bool isAtlasPixelOpaque(std::uint16_t sheet, std::int32_t x, std::int32_t y) const;
-
-  // Inspection.
-  SDL_GPUDevice* device() const { return device_; }
-  IntSize logicalSize() const { return logical_; }
-  IntSize targetSize() const { return {targetWidth_, targetHeight_}; }
-  bool metalDriver() const { return metalDriver_; }
-  std::int32_t presentFilter() const { return presentFilter_; }
-  bool smoothMotion() const { return smoothMotion_; }
-  std::int32_t smoothTransforms() const { return smoothTransforms_; }
-  std::size_t pipelineCount() const;
-  bool hasBlitPipeline() const { return static_cast<bool>(blit_); }
-  std::uint64_t storeGeneration() const { return storeGeneration_; }
-  const RenderStats& stats() const { return stats_; }
-  SDL_GPUTexture* lastOutput() const { return lastOutput_; }
-  SDL_GPUTexture* paletteStoreTexture() const { return paletteStore_.get(); }
-  std::int32_t paletteStoreRows() const { return paletteRowCapacity_; }
-  std::size_t paletteEntryCount() const { return paletteColors_.size(); }
-  SDL_GPUTexture* atlasStoreTexture() const { return atlasStore_.get(); }
-  AtlasSize atlasStoreSize() const { return atlasStoreSize_; }
-  SDL_GPUTexture* atlasRegionStoreTexture() const { return atlasRegionStore_.get(); }
-  std::int32_t atlasRegionCapacity() const { return atlasRegionCapacity_; }
-  const std::vector<AtlasSheet>& atlasSheets() const { return sheets_; }
-  SDL_GPUTexture* idleEmissionAtlas() const { return idleEmissionAtlas_.get(); }
-  SDL_GPUTexture* idleEmissionRects() const { return idleEmissionRects_.get(); }
-  SDL_GPUTexture* spriteFxStore() const { return spriteFxStore_.get(); }
-  SDL_GPUTexture* rowDataStore() const { return rowDataStore_.get(); }
-  std::int32_t rowDataCapacity() const { return rowDataCapacity_; }
-  std::size_t rowDataRows() const { return rowData_.size(); }
-
-  // Testing seam: no frame content makes recording fail on its own, so tests
-  // install `fault` to fail frames on purpose. It runs in every compiled frame
-  // once all of the frame's uploads are recorded, before its passes are; what
-  // it throws fails the frame as a failing SDL call there would. An empty
-  // function, the default, removes it.
-  void setRecordingFaultForTesting(std::function<void()> fault) {
-    recordingFaultForTesting_ = std::move(fault);
-  }
-
-  // Testing seam: while on, every render or copy pass a compiled frame
-  // records is listed as "target: pipeline pipeline ..." (a pass that only
-  // clears lists none) or "copy source > target", the targets by the slot
-  // that holds them when the pass is recorded ("viewport", "post0", "post1",
-  // "layerScratch", else "other"). Each compiled frame starts a new list.
+  // Testing seams, set through the probe.
   void setPassTraceForTesting(bool on);
   const std::vector<std::string>& passTraceForTesting() const;
-
-  // Testing seam: nothing in the system bakes curve masks, so tests add one
-  // to reach the masked-curve region passes. `distances` holds width x height
-  // signed distances in pixels (negative inside), row by row, covering the
-  // region-space rectangle at `origin` of `size`. Returns the mask's 1-based
-  // handle for RegionShape::maskHandle.
   std::uint32_t addCurveMaskForTesting(const std::vector<float>& distances, std::int32_t width,
                                        std::int32_t height, Vec2 origin, Vec2 size);
 
- private:
   // Keeps Renderer::instance pointing at the renderer while it exists,
   // including when construction fails part-way.
   class Registration {
@@ -265,14 +235,49 @@ class Renderer {
   // `failure` and SDL's error text when it cannot be made.
   GpuTexture createStorageTexture(SDL_GPUTextureFormat format, std::int32_t width,
                                   std::int32_t height, std::string_view failure);
-  void clearTexture(SDL_GPUTexture* texture, SDL_FColor colour, std::uint32_t layer);
+  // Clears one layer of a colour-target texture on a command buffer of its
+  // own; throws, naming `object`, when that cannot be done.
+  void clearTexture(SDL_GPUTexture* texture, SDL_FColor colour, std::uint32_t layer,
+                    std::string_view object);
+
+  // The SDL calls that record and submit commands, each made in one place so
+  // that no result goes unchecked (and a test can make any of them fail).
+  // The throwing ones raise "<call> (<object>) failed" through throwSdlError.
+  // A null command buffer when the device gives none.
+  SDL_GPUCommandBuffer* tryAcquireCommands(std::string_view object);
+  SDL_GPUCommandBuffer* acquireCommands(std::string_view object);
+  SDL_GPURenderPass* beginRenderPass(SDL_GPUCommandBuffer* commands,
+                                     const SDL_GPUColorTargetInfo& target, std::string_view object);
+  SDL_GPUCopyPass* beginCopyPass(SDL_GPUCommandBuffer* commands, std::string_view object);
+  // The command buffer is SDL's afterwards, whether or not SDL took it.
+  void submitCommands(SDL_GPUCommandBuffer* commands, std::string_view object);
+  // Whether the test seam fails the call that would fail with `failure`; it
+  // then sets SDL's error as the failing call would.
+  bool failsForTesting(std::string_view failure) const;
+
+  // The present step's blit of the composed picture, letterboxed, into the
+  // window's render pass.
+  void blitToWindow(SDL_GPURenderPass* pass, SDL_GPUTexture* output, std::int32_t swapWidth,
+                    std::int32_t swapHeight);
+
+  // What a frame finds queued for the stores when it starts.
+  struct PendingStoreUploads {
+    std::vector<PaletteRun> palettes;
+    std::vector<std::uint16_t> sheets;
+    std::vector<std::uint16_t> regions;
+  };
+  PendingStoreUploads pendingStoreUploads() const;
+  // Forgets a frame whose commands will never run: the store uploads pending
+  // when it started are queued again, and the caches of layer contents,
+  // whose uploads it carried, are emptied.
+  void abandonFrame(const PendingStoreUploads& before);
 
   // Stores.
   std::uint64_t allocatePalette(std::size_t count);
   const PaletteRecord& findUploadedPalette(PaletteId id, std::size_t count) const;
   std::int32_t paletteRowsInUse() const;
   bool paletteNeedsRebuild(std::uint64_t first, std::uint64_t count) const;
-  void writePaletteColors(std::uint64_t first, const Rgba8* colors, std::size_t count);
+  void writePaletteColors(std::uint64_t first, std::span<const Rgba8> colors);
   std::array<std::uint32_t, 4> atlasRegionRecord(std::uint16_t sheet) const;
   void submitCopy(SDL_GPUTexture* texture, TextureRegion region, const void* bytes,
                   std::uint32_t bytesPerTexel, std::string_view object);
@@ -370,6 +375,8 @@ class Renderer {
 
   RenderStats stats_;
   std::function<void()> recordingFaultForTesting_;
+  // Given the message a failing SDL call would raise; true fails the call.
+  std::function<bool(std::string_view failure)> gpuCallFaultForTesting_;
 };
 
 }  // namespace travune

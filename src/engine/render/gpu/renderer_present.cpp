@@ -1,3 +1,7 @@
+#include <optional>
+#include <stdexcept>
+#include <string>
+
 #include "engine/render/frame_hash.hpp"
 #include "engine/render/gpu/present_geometry.hpp"
 #include "engine/render/gpu/renderer.hpp"
@@ -16,29 +20,11 @@ bool hasChangedGrid(const Frame& frame) {
   return false;
 }
 
-// Cancels the turn's command buffer unless it was handed over for submission,
-// so an exception while recording leaves nothing half-recorded on the device.
-class PendingCommands {
- public:
-  explicit PendingCommands(SDL_GPUCommandBuffer* commands) : commands_(commands) {}
-  ~PendingCommands() {
-    if (commands_ != nullptr) SDL_CancelGPUCommandBuffer(commands_);
-  }
-  PendingCommands(const PendingCommands&) = delete;
-  PendingCommands& operator=(const PendingCommands&) = delete;
-
-  SDL_GPUCommandBuffer* get() const { return commands_; }
-  // Submits; from here on the command buffer belongs to SDL.
-  void submit() { SDL_SubmitGPUCommandBuffer(std::exchange(commands_, nullptr)); }
-
- private:
-  SDL_GPUCommandBuffer* commands_;
-};
-
 }  // namespace
 
 void Renderer::present(const Frame& frame) {
-  SDL_GPUCommandBuffer* acquired = SDL_AcquireGPUCommandBuffer(device_);
+  // A turn the device gives no command buffer draws nothing.
+  SDL_GPUCommandBuffer* acquired = tryAcquireCommands("frame");
   if (acquired == nullptr) return;
   // Declared first, so the cancel below runs before the uploads are released.
   FrameUploads uploads(device_);
@@ -60,6 +46,7 @@ void Renderer::present(const Frame& frame) {
     reuse = lastOutput_ != nullptr && lastSettled_ && lastGeneration_ == storeGeneration_ &&
             lastHash_ == hash && !hasChangedGrid(frame);
   }
+  const PendingStoreUploads pending = pendingStoreUploads();
   SDL_GPUTexture* output = lastOutput_;
   if (!reuse) {
     const Frame& toDraw = smoothMotion_ ? interpolation_.blendFrame(frame, timing) : frame;
@@ -70,6 +57,9 @@ void Renderer::present(const Frame& frame) {
     if (settled) lastHash_ = hash;
   }
 
+  // Raised once the command buffer has gone to SDL: one that holds a
+  // swapchain texture can only be submitted, never cancelled.
+  std::optional<std::string> windowFailure;
   if (window_ != nullptr && blit_) {
     SDL_GPUTexture* swapchain = nullptr;
     Uint32 swapWidth = 0;
@@ -85,32 +75,47 @@ void Renderer::present(const Frame& frame) {
       target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
       target.load_op = SDL_GPU_LOADOP_CLEAR;
       target.store_op = SDL_GPU_STOREOP_STORE;
-      SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands.get(), &target, 1, nullptr);
-      const auto sw = static_cast<std::int32_t>(swapWidth);
-      const auto sh = static_cast<std::int32_t>(swapHeight);
-      const BlitRect rect = letterboxRect(sw, sh, targetWidth_, targetHeight_);
-      const BlitRect scissor = letterboxScissor(rect, sw, sh);
-      if (rect.width > 0 && scissor.width > 0 && scissor.height > 0) {
-        const SDL_GPUViewport viewport{static_cast<float>(rect.x),
-                                       static_cast<float>(rect.y),
-                                       static_cast<float>(rect.width),
-                                       static_cast<float>(rect.height),
-                                       0.0f,
-                                       1.0f};
-        SDL_SetGPUViewport(pass, &viewport);
-        const SDL_Rect clip{scissor.x, scissor.y, scissor.width, scissor.height};
-        SDL_SetGPUScissor(pass, &clip);
-        SDL_BindGPUGraphicsPipeline(pass, blit_.get());
-        const SDL_GPUTextureSamplerBinding source{
-            output, presentFilter_ == 1 ? bilinearSampler_.get() : nearestSampler_.get()};
-        SDL_BindGPUFragmentSamplers(pass, 0, &source, 1);
-        SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
+      try {
+        SDL_GPURenderPass* pass = beginRenderPass(commands.get(), target, "window");
+        blitToWindow(pass, output, static_cast<std::int32_t>(swapWidth),
+                     static_cast<std::int32_t>(swapHeight));
+        SDL_EndGPURenderPass(pass);
+      } catch (const std::runtime_error& error) {
+        windowFailure = error.what();
       }
-      SDL_EndGPURenderPass(pass);
     }
   }
-  commands.submit();
+  try {
+    submitCommands(commands.release(), "frame");
+  } catch (...) {
+    // Nothing of this frame reached the GPU: the next one compiles afresh.
+    abandonFrame(pending);
+    lastOutput_ = nullptr;
+    throw;
+  }
   uploads.releaseAll();
+  if (windowFailure) throw std::runtime_error(*windowFailure);
+}
+
+void Renderer::blitToWindow(SDL_GPURenderPass* pass, SDL_GPUTexture* output, std::int32_t sw,
+                            std::int32_t sh) {
+  const BlitRect rect = letterboxRect(sw, sh, targetWidth_, targetHeight_);
+  const BlitRect scissor = letterboxScissor(rect, sw, sh);
+  if (rect.width <= 0 || scissor.width <= 0 || scissor.height <= 0) return;
+  const SDL_GPUViewport viewport{static_cast<float>(rect.x),
+                                 static_cast<float>(rect.y),
+                                 static_cast<float>(rect.width),
+                                 static_cast<float>(rect.height),
+                                 0.0f,
+                                 1.0f};
+  SDL_SetGPUViewport(pass, &viewport);
+  const SDL_Rect clip{scissor.x, scissor.y, scissor.width, scissor.height};
+  SDL_SetGPUScissor(pass, &clip);
+  SDL_BindGPUGraphicsPipeline(pass, blit_.get());
+  const SDL_GPUTextureSamplerBinding source{
+      output, presentFilter_ == 1 ? bilinearSampler_.get() : nearestSampler_.get()};
+  SDL_BindGPUFragmentSamplers(pass, 0, &source, 1);
+  SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
 }
 
 }  // namespace travune

@@ -35,8 +35,8 @@ class EffectChainTest : public test::SharedRendererTest {
             x < 8 ? static_cast<std::uint8_t>(1 + (x + y) % 3) : (corner ? 0 : 4);
       }
     }
-    renderer_->uploadAtlas(indices.data(), 16, 8, {8, 8}, 1, {}, 0, 1, 0);
-    palette_ = renderer_->uploadPalette(kColours, std::size(kColours));
+    renderer_->uploadAtlas(indices, 16, 8, {8, 8}, 1, {}, 0, 1, 0);
+    palette_ = renderer_->uploadPalette(kColours);
   }
 
   static constexpr Rgba8 kColours[5] = {{0, 0, 0, 255},
@@ -107,10 +107,10 @@ class EffectChainTest : public test::SharedRendererTest {
   }
 
   std::vector<std::string> traced(const Frame& frame, std::int32_t scale = 1) {
-    renderer_->setPassTraceForTesting(true);
+    probe().setPassTrace(true);
     draw(frame, scale);
-    std::vector<std::string> trace = renderer_->passTraceForTesting();
-    renderer_->setPassTraceForTesting(false);
+    std::vector<std::string> trace = probe().passTrace();
+    probe().setPassTrace(false);
     return trace;
   }
 
@@ -383,7 +383,7 @@ TEST_F(BlendTest, SpriteRunsOfBlendModesZeroZeroOneZero) {
   }
   EXPECT_THAT(traced(frame), ElementsAre("viewport: raster", "viewport: sprite", "post0: sprite",
                                          "post1: blend", "post1: sprite"));
-  EXPECT_EQ(renderer_->stats().spriteDrawCalls, 3u);
+  EXPECT_EQ(probe().stats().spriteDrawCalls, 3u);
 }
 
 // Which passes a layer's chain and the frame stage record, and into which

@@ -18,6 +18,7 @@
 
 #include "engine/host_loop.hpp"
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/renderer_probe.hpp"
 #include "gpu_test_device.hpp"
 
 namespace travune::test {
@@ -116,15 +117,15 @@ class SharedRendererTest : public testing::Test {
   static void TearDownTestSuite() { renderer_.reset(); }
   void SetUp() override {
     REQUIRE_GPU();
-    renderer_->setPassTraceForTesting(false);
+    probe().setPassTrace(false);
   }
 
   // Compiles the frame at an output scale and reads the composed picture.
   static TargetPixels draw(const Frame& frame, std::int32_t scale) {
     SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(sharedGpuDevice());
-    renderer_->resizeTargets(scale);
+    probe().resizeTargets(scale);
     FrameUploads uploads(sharedGpuDevice());
-    SDL_GPUTexture* output = renderer_->renderFrame(commands, frame, uploads, FrameTiming{}, false);
+    SDL_GPUTexture* output = probe().renderFrame(commands, frame, uploads, FrameTiming{}, false);
     SDL_SubmitGPUCommandBuffer(commands);
     uploads.releaseAll();
     return readTarget(sharedGpuDevice(), output, static_cast<std::uint32_t>(logical_.width * scale),
@@ -164,6 +165,9 @@ class SharedRendererTest : public testing::Test {
         pixels, [&](std::int32_t x, std::int32_t y) { return expected(x / scale, y / scale); },
         tolerance);
   }
+
+  // The renderer's inside, for what a test checks.
+  static RendererProbe probe() { return RendererProbe(*renderer_); }
 
   static inline IntSize logical_{32, 24};
   static inline std::unique_ptr<Renderer> renderer_;

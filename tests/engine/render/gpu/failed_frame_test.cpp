@@ -3,10 +3,13 @@
 
 #include <array>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/host_loop.hpp"
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/renderer_probe.hpp"
 #include "gpu_test_device.hpp"
 
 namespace travune {
@@ -99,74 +102,124 @@ class FailedFrameTest : public testing::Test {
   }
 };
 
-// A frame that fails while recording has recorded uploads of every kind: the
-// store's pending palette, sheet and sheet-region uploads, and the tile map,
-// raster and sprite contents its caches remember. None of them reaches the
-// GPU, so the next frame must upload them all again.
+// A frame that fails has recorded uploads of every kind: the store's pending
+// palette, sheet and sheet-region uploads, and the tile map, raster and
+// sprite contents its caches remember. None of them reaches the GPU, so the
+// next frame must upload them all again. A frame fails through the recording
+// seam, or when SDL refuses a copy pass, a render pass or the submission.
 TEST_F(FailedFrameTest, TheFrameAfterAFailedOneUploadsEverythingAgainAndDrawsCorrectly) {
   const Rgba8 before{10, 20, 30, 255};
   const Rgba8 after{90, 100, 110, 255};
-  for (const int failures : {1, 2}) {
-    SCOPED_TRACE(testing::Message() << failures << " failed frames in a row");
-    Renderer renderer(sharedGpuDevice(), nullptr, {kWidth, kHeight});
-    const std::vector<std::uint8_t> first = sheetIndices(0);
-    renderer.uploadAtlas(first.data(), 8, 8, {8, 8}, 1, {}, 0, 0, 0);
-    const std::vector<Rgba8> oldColours = paletteColours(false);
-    const PaletteId palette = renderer.uploadPalette(oldColours.data(), oldColours.size());
-    const Scene earlier(0, palette, before, 1);
-    renderer.present(earlier.frame);
-    ASSERT_EQ(renderer.stats().tilemapUploads, 1u);
+  const char* const faults[] = {
+      nullptr,  // the recording seam
+      "SDL_BeginGPUCopyPass (frame uploads) failed",
+      "SDL_BeginGPURenderPass (viewport) failed",
+      "SDL_SubmitGPUCommandBuffer (frame) failed",
+  };
+  for (const char* const fault : faults) {
+    for (const int failures : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << failures << " failed frames in a row, failing "
+                                      << (fault != nullptr ? fault : "while recording"));
+      Renderer renderer(sharedGpuDevice(), nullptr, {kWidth, kHeight});
+      const RendererProbe probe(renderer);
+      const std::vector<std::uint8_t> first = sheetIndices(0);
+      renderer.uploadAtlas(first, 8, 8, {8, 8}, 1, {}, 0, 0, 0);
+      const std::vector<Rgba8> oldColours = paletteColours(false);
+      const PaletteId palette = renderer.uploadPalette(oldColours);
+      const Scene earlier(0, palette, before, 1);
+      renderer.present(earlier.frame);
+      ASSERT_EQ(probe.stats().tilemapUploads, 1u);
 
-    // Store uploads queued for the next frame, and new content for each cache.
-    const std::vector<std::uint8_t> second = sheetIndices(64);
-    const AtlasRef added = renderer.uploadAtlas(second.data(), 8, 8, {8, 8}, 1, {}, 0, 0, 0);
-    ASSERT_EQ(added.sheet, 1u);
-    const std::vector<Rgba8> newColours = paletteColours(true);
-    renderer.updatePalette(palette, newColours.data(), newColours.size());
-    const Scene later(1, palette, after, 2);
+      // Store uploads queued for the next frame, and new content for each cache.
+      const std::vector<std::uint8_t> second = sheetIndices(64);
+      const AtlasRef added = renderer.uploadAtlas(second, 8, 8, {8, 8}, 1, {}, 0, 0, 0);
+      ASSERT_EQ(added.sheet, 1u);
+      const std::vector<Rgba8> newColours = paletteColours(true);
+      renderer.updatePalette(palette, newColours);
+      const Scene later(1, palette, after, 2);
 
-    int faults = failures;
-    renderer.setRecordingFaultForTesting([&faults] {
-      if (faults > 0) {
-        --faults;
-        throw std::runtime_error(kFaultMessage);
+      int faults = failures;
+      if (fault == nullptr) {
+        probe.setRecordingFault([&faults] {
+          if (faults > 0) {
+            --faults;
+            throw std::runtime_error(kFaultMessage);
+          }
+        });
+      } else {
+        probe.setGpuCallFault([&faults, fault](std::string_view failure) {
+          if (failure != fault || faults == 0) return false;
+          --faults;
+          return true;
+        });
       }
-    });
-    for (int i = 0; i < failures; ++i) {
-      try {
-        renderer.present(later.frame);
-        ADD_FAILURE() << "a frame whose recording failed was presented";
-      } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), kFaultMessage);
+      const std::string raised =
+          fault == nullptr ? kFaultMessage : std::string(fault) + ": made to fail by a test";
+      for (int i = 0; i < failures; ++i) {
+        try {
+          renderer.present(later.frame);
+          ADD_FAILURE() << "a frame that failed was presented";
+        } catch (const std::runtime_error& error) {
+          EXPECT_EQ(error.what(), raised);
+        }
       }
-    }
-    renderer.setRecordingFaultForTesting({});
-    EXPECT_EQ(&Renderer::instance(), &renderer);
+      EXPECT_EQ(faults, 0) << "the fault was met";
+      probe.setRecordingFault({});
+      probe.setGpuCallFault({});
+      EXPECT_EQ(&Renderer::instance(), &renderer);
 
-    renderer.present(later.frame);
-    EXPECT_EQ(renderer.stats().tilemapUploads, 1u);
-    EXPECT_EQ(renderer.stats().rasterUploads, 1u);
-    EXPECT_EQ(renderer.stats().spriteUploads, 1u);
-    ASSERT_NE(renderer.lastOutput(), nullptr);
-    const test::TargetPixels pixels =
-        test::readTarget(sharedGpuDevice(), renderer.lastOutput(), kWidth, kHeight);
-    int mismatches = 0;
-    for (std::int32_t y = 0; y < kHeight && mismatches < 5; ++y) {
-      for (std::int32_t x = 0; x < kWidth && mismatches < 5; ++x) {
-        // The sprite is mirrored; the tiles under it are not.
-        const std::int32_t u = x >= 16 ? 7 - x % 8 : x % 8;
-        const Rgba8 colour = x >= 8 && x < 16 ? after : paletteColour(64 + u + 8 * y, true);
-        const Rgba expected{colour.r, colour.g, colour.b, colour.a};
-        const Rgba& actual =
-            pixels.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-        if (actual != expected) {
-          ++mismatches;
-          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << test::describe(actual)
-                        << ", expected " << test::describe(expected);
+      renderer.present(later.frame);
+      EXPECT_EQ(probe.stats().tilemapUploads, 1u);
+      EXPECT_EQ(probe.stats().rasterUploads, 1u);
+      EXPECT_EQ(probe.stats().spriteUploads, 1u);
+      ASSERT_NE(probe.lastOutput(), nullptr);
+      const test::TargetPixels pixels =
+          test::readTarget(sharedGpuDevice(), probe.lastOutput(), kWidth, kHeight);
+      int mismatches = 0;
+      for (std::int32_t y = 0; y < kHeight && mismatches < 5; ++y) {
+        for (std::int32_t x = 0; x < kWidth && mismatches < 5; ++x) {
+          // The sprite is mirrored; the tiles under it are not.
+          const std::int32_t u = x >= 16 ? 7 - x % 8 : x % 8;
+          const Rgba8 colour = x >= 8 && x < 16 ? after : paletteColour(64 + u + 8 * y, true);
+          const Rgba expected{colour.r, colour.g, colour.b, colour.a};
+          const Rgba& actual =
+              pixels.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+          if (actual != expected) {
+            ++mismatches;
+            ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << test::describe(actual)
+                          << ", expected " << test::describe(expected);
+          }
         }
       }
     }
   }
+}
+
+// The device may give no command buffer for a turn: the turn draws nothing,
+// and what was queued waits for the next one.
+TEST_F(FailedFrameTest, ATurnWithoutACommandBufferDrawsNothingAndChangesNothing) {
+  Renderer renderer(sharedGpuDevice(), nullptr, {kWidth, kHeight});
+  const RendererProbe probe(renderer);
+  const std::vector<std::uint8_t> first = sheetIndices(0);
+  renderer.uploadAtlas(first, 8, 8, {8, 8}, 1, {}, 0, 0, 0);
+  const std::vector<Rgba8> colours = paletteColours(false);
+  const PaletteId palette = renderer.uploadPalette(colours);
+  const Scene scene(0, palette, {1, 2, 3, 255}, 1);
+  probe.setGpuCallFault([](std::string_view failure) {
+    return failure == "SDL_AcquireGPUCommandBuffer (frame) failed";
+  });
+  renderer.present(scene.frame);
+  EXPECT_EQ(probe.stats().compiledFrames, 0u);
+  EXPECT_EQ(probe.lastOutput(), nullptr);
+  probe.setGpuCallFault({});
+  renderer.present(scene.frame);
+  EXPECT_EQ(probe.stats().compiledFrames, 1u);
+  EXPECT_EQ(probe.stats().tilemapUploads, 1u);
+  ASSERT_NE(probe.lastOutput(), nullptr);
+  const test::TargetPixels pixels =
+      test::readTarget(sharedGpuDevice(), probe.lastOutput(), kWidth, kHeight);
+  const Rgba8 colour = paletteColour(1 + 8 * 2, false);
+  EXPECT_EQ(pixels.at(1, 2), (Rgba{colour.r, colour.g, colour.b, colour.a}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/host_loop.hpp"
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/renderer_probe.hpp"
 #include "gpu_test_device.hpp"
 
 namespace travune {
@@ -88,11 +89,11 @@ class LayerPassTest : public testing::Test {
       for (std::int32_t x = 0; x < 16; ++x)
         indices[static_cast<std::size_t>(y * 16 + x)] = sheetIndex(x, y);
     }
-    renderer_->uploadAtlas(indices.data(), 16, 8, {8, 8}, 1, {}, 0, 1ull << kMaskedIndex, 0);
+    renderer_->uploadAtlas(indices, 16, 8, {8, 8}, 1, {}, 0, 1ull << kMaskedIndex, 0);
     for (std::int32_t palette = 0; palette < 2; ++palette) {
       std::vector<Rgba8> colours;
       for (std::int32_t i = 0; i < 128; ++i) colours.push_back(paletteColour(palette, i));
-      palettes_[palette] = renderer_->uploadPalette(colours.data(), colours.size());
+      palettes_[palette] = renderer_->uploadPalette(colours);
     }
     cells_ = {
         {0, 0, palettes_[0], 0, 0, 0},  // plain
@@ -105,9 +106,9 @@ class LayerPassTest : public testing::Test {
   // Compiles the frame at an output scale and reads the composed picture.
   test::TargetPixels draw(const Frame& frame, std::int32_t scale) {
     SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(sharedGpuDevice());
-    renderer_->resizeTargets(scale);
+    probe().resizeTargets(scale);
     FrameUploads uploads(sharedGpuDevice());
-    SDL_GPUTexture* output = renderer_->renderFrame(commands, frame, uploads, FrameTiming{}, false);
+    SDL_GPUTexture* output = probe().renderFrame(commands, frame, uploads, FrameTiming{}, false);
     SDL_SubmitGPUCommandBuffer(commands);
     uploads.releaseAll();
     return test::readTarget(sharedGpuDevice(), output, static_cast<std::uint32_t>(kWidth * scale),
@@ -127,6 +128,9 @@ class LayerPassTest : public testing::Test {
     layer.content = grid;
     return layer;
   }
+
+  // The renderer's inside, for what a test checks.
+  RendererProbe probe() const { return RendererProbe(*renderer_); }
 
   std::unique_ptr<Renderer> renderer_;
   PaletteId palettes_[2] = {};
@@ -282,45 +286,45 @@ TEST_F(LayerPassTest, FortySpritesDrawInOneCallAndAreNotUploadedAgain) {
   frame.layers.push_back(layer);
 
   draw(frame, 1);
-  EXPECT_EQ(renderer_->stats().spriteDrawCalls, 1u);
-  EXPECT_EQ(renderer_->stats().spriteInstancesDrawn, 40u);
-  EXPECT_EQ(renderer_->stats().spriteUploads, 1u);
+  EXPECT_EQ(probe().stats().spriteDrawCalls, 1u);
+  EXPECT_EQ(probe().stats().spriteInstancesDrawn, 40u);
+  EXPECT_EQ(probe().stats().spriteUploads, 1u);
   draw(frame, 1);
-  EXPECT_EQ(renderer_->stats().spriteDrawCalls, 1u);
-  EXPECT_EQ(renderer_->stats().spriteUploads, 0u);
-  EXPECT_EQ(renderer_->stats().tilemapUploads, 0u);
+  EXPECT_EQ(probe().stats().spriteDrawCalls, 1u);
+  EXPECT_EQ(probe().stats().spriteUploads, 0u);
+  EXPECT_EQ(probe().stats().tilemapUploads, 0u);
 
   sprites[7].x += 1;
   draw(frame, 1);
-  EXPECT_EQ(renderer_->stats().spriteUploads, 1u);
+  EXPECT_EQ(probe().stats().spriteUploads, 1u);
 
   // Blend modes split the layer into runs, each its own call.
   sprites[10].blendMode = 1;
   draw(frame, 1);
-  EXPECT_EQ(renderer_->stats().spriteDrawCalls, 3u);
-  EXPECT_EQ(renderer_->stats().spriteInstancesDrawn, 40u);
-  EXPECT_EQ(renderer_->stats().spriteUploads, 3u);
+  EXPECT_EQ(probe().stats().spriteDrawCalls, 3u);
+  EXPECT_EQ(probe().stats().spriteInstancesDrawn, 40u);
+  EXPECT_EQ(probe().stats().spriteUploads, 3u);
 }
 
 TEST_F(LayerPassTest, ATileGridIsUploadedOnlyWhenItsCellsChange) {
   Frame frame;
   frame.layers.push_back(tileLayer(0, 0, 0));
   draw(frame, 1);
-  EXPECT_EQ(renderer_->stats().tilemapUploads, 1u);
+  EXPECT_EQ(probe().stats().tilemapUploads, 1u);
   draw(frame, 1);
-  EXPECT_EQ(renderer_->stats().tilemapUploads, 0u);
+  EXPECT_EQ(probe().stats().tilemapUploads, 0u);
   cells_[0].tile = 1;
   draw(frame, 1);
-  EXPECT_EQ(renderer_->stats().tilemapUploads, 1u);
+  EXPECT_EQ(probe().stats().tilemapUploads, 1u);
 
   auto& grid = std::get<TileGrid>(frame.layers[0].content);
   grid.cellsChanged = 0;  // unchanged by the hint, already uploaded
   draw(frame, 1);
-  EXPECT_EQ(renderer_->stats().tilemapUploads, 0u);
+  EXPECT_EQ(probe().stats().tilemapUploads, 0u);
   grid.cellsChanged = 1;
   draw(frame, 1);
   draw(frame, 1);
-  EXPECT_EQ(renderer_->stats().tilemapUploads, 1u);
+  EXPECT_EQ(probe().stats().tilemapUploads, 1u);
 }
 
 TEST_F(LayerPassTest, ARasterLayerIsDrawnFromItsPixelsAndUploadedPerVersion) {
@@ -342,13 +346,13 @@ TEST_F(LayerPassTest, ARasterLayerIsDrawnFromItsPixelsAndUploadedPerVersion) {
   layer.content = image;
   frame.layers.push_back(layer);
   const test::TargetPixels out = draw(frame, 1);
-  EXPECT_EQ(renderer_->stats().rasterUploads, 1u);
+  EXPECT_EQ(probe().stats().rasterUploads, 1u);
   EXPECT_EQ(out.at(0, 0), (Rgba{0, 0, 0, 255}));
   EXPECT_EQ(out.at(3, 1), (Rgba{16, 0, 0, 255}));
   EXPECT_EQ(out.at(7, 7), (Rgba{240, 0, 0, 255}));
   EXPECT_EQ(out.at(8, 0), kBlack);
   draw(frame, 1);
-  EXPECT_EQ(renderer_->stats().rasterUploads, 0u);
+  EXPECT_EQ(probe().stats().rasterUploads, 0u);
 }
 
 TEST_F(LayerPassTest, ASpriteMovingBetweenStepsIsDrawnAtItsInterpolatedPosition) {
@@ -365,7 +369,7 @@ TEST_F(LayerPassTest, ASpriteMovingBetweenStepsIsDrawnAtItsInterpolatedPosition)
   publishFrameTiming({0.5f, true, 0.5f, 1});
   renderer_->present(frame);
   const test::TargetPixels pixels =
-      test::readTarget(sharedGpuDevice(), renderer_->lastOutput(), kWidth, kHeight);
+      test::readTarget(sharedGpuDevice(), probe().lastOutput(), kWidth, kHeight);
   EXPECT_EQ(pixels.at(8, 0), asRgba(paletteColour(0, 64)));
   EXPECT_EQ(pixels.at(7, 0), kBlack);
   EXPECT_EQ(pixels.at(15, 7), asRgba(paletteColour(0, 64 + 63)));
@@ -376,8 +380,8 @@ TEST_F(LayerPassTest, CustomEffectParametersAreUploadedAsRowsEveryFrame) {
   Frame frame;
   frame.layers.push_back(tileLayer(0, 0, 0));
   draw(frame, 1);
-  EXPECT_EQ(renderer_->rowDataRows(), 0u);
-  EXPECT_EQ(renderer_->rowDataCapacity(), 1);
+  EXPECT_EQ(probe().rowDataRows(), 0u);
+  EXPECT_EQ(probe().rowDataCapacity(), 1);
 
   const CustomParam frameParams[] = {{{1, 2, 3, 4}}};
   const CustomParam layerParams[] = {{{5, 6, 7, 8}}, {{9, 10, 11, 12}}, {{13, 14, 15, 16}}};
@@ -392,10 +396,10 @@ TEST_F(LayerPassTest, CustomEffectParametersAreUploadedAsRowsEveryFrame) {
   frame.layers[0].effects.push_back(empty);
   frame.layers[0].effects.push_back(layerEffect);
   draw(frame, 1);
-  ASSERT_EQ(renderer_->rowDataRows(), 4u);
-  ASSERT_EQ(renderer_->rowDataCapacity(), 4);
+  ASSERT_EQ(probe().rowDataRows(), 4u);
+  ASSERT_EQ(probe().rowDataCapacity(), 4);
   const std::vector<std::uint8_t> bytes =
-      test::downloadTexture(sharedGpuDevice(), renderer_->rowDataStore(), 1, 4, 16);
+      test::downloadTexture(sharedGpuDevice(), probe().rowDataStore(), 1, 4, 16);
   std::vector<float> values(16);
   std::memcpy(values.data(), bytes.data(), bytes.size());
   for (std::size_t i = 0; i < values.size(); ++i) {

@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/asset_root.hpp"
 #include "engine/engine_config.hpp"
 #include "engine/host_loop.hpp"
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/renderer_probe.hpp"
 #include "engine/render/gpu/sprite_coverage.hpp"
 #include "gpu_test_device.hpp"
 #include "support/window_readback.hpp"
@@ -29,8 +31,8 @@ class PresentTest : public testing::Test {
     SDL_SyncWindow(window_);
     renderer_ = std::make_unique<Renderer>(sharedGpuDevice(), window_, IntSize{160, 144});
     const std::vector<std::uint8_t> indices(64, 1);
-    renderer_->uploadAtlas(indices.data(), 8, 8, {8, 8}, 1, {}, 0, 0, 0);
-    palette_ = renderer_->uploadPalette(colours_, 2);
+    renderer_->uploadAtlas(indices, 8, 8, {8, 8}, 1, {}, 0, 0, 0);
+    palette_ = renderer_->uploadPalette(colours_);
     cells_.assign(20 * 18, TileCell{0, 0, palette_, 0, 0, 0});
     Layer layer;
     layer.key = "board";
@@ -50,7 +52,7 @@ class PresentTest : public testing::Test {
     }
   }
 
-  std::uint32_t compiled() const { return renderer_->stats().compiledFrames; }
+  std::uint32_t compiled() const { return probe().stats().compiledFrames; }
 
   // Clears the window to a colour no test frame uses, through a swapchain image of its own, and
   // waits until the window shows it: after that, only a newly presented frame can show the
@@ -99,6 +101,9 @@ class PresentTest : public testing::Test {
   int presented_ = 0;  // frames seen in the window by presentAndCount
 
   SDL_Window* window_ = nullptr;
+  // The renderer's inside, for what a test checks.
+  RendererProbe probe() const { return RendererProbe(*renderer_); }
+
   std::unique_ptr<Renderer> renderer_;
   Rgba8 colours_[2] = {{0, 0, 0, 255}, {255, 0, 0, 255}};
   PaletteId palette_ = 0;
@@ -113,13 +118,13 @@ TEST_F(PresentTest, AWindowPresentsFramesAndAnUnchangedFrameIsShownAgain) {
   readback_ = std::make_unique<vastrel::test::WindowReadback>(window_);
   constexpr test::Rgba kRed{255, 0, 0, 255};
   constexpr test::Rgba kBlue{0, 0, 255, 255};
-  EXPECT_EQ(renderer_->pipelineCount(), 41u);
-  EXPECT_TRUE(renderer_->hasBlitPipeline());
-  EXPECT_EQ(renderer_->outputScale(), 3);
+  EXPECT_EQ(probe().pipelineCount(), 41u);
+  EXPECT_TRUE(probe().hasBlitPipeline());
+  EXPECT_EQ(probe().outputScale(), 3);
   presentAndCount(kRed);
   EXPECT_EQ(compiled(), 1u);
-  EXPECT_EQ(renderer_->targetSize(), (IntSize{480, 432}));
-  SDL_GPUTexture* first = renderer_->lastOutput();
+  EXPECT_EQ(probe().targetSize(), (IntSize{480, 432}));
+  SDL_GPUTexture* first = probe().lastOutput();
   ASSERT_NE(first, nullptr);
   const test::TargetPixels pixels = test::readTarget(sharedGpuDevice(), first, 480, 432);
   EXPECT_EQ(pixels.at(479, 431), (test::Rgba{255, 0, 0, 255}));
@@ -128,25 +133,25 @@ TEST_F(PresentTest, AWindowPresentsFramesAndAnUnchangedFrameIsShownAgain) {
   presentAndCount(kRed);
   presentAndCount(kRed);
   EXPECT_EQ(compiled(), 1u);
-  EXPECT_EQ(renderer_->lastOutput(), first);
+  EXPECT_EQ(probe().lastOutput(), first);
 
   // New colours must be drawn, even though the frame is the same.
   colours_[1] = {0, 0, 255, 255};
-  renderer_->updatePalette(palette_, colours_, 2);
+  renderer_->updatePalette(palette_, colours_);
   presentAndCount(kBlue);
   EXPECT_EQ(compiled(), 2u);
-  EXPECT_EQ(test::readTarget(sharedGpuDevice(), renderer_->lastOutput(), 480, 432).at(0, 0), kBlue);
+  EXPECT_EQ(test::readTarget(sharedGpuDevice(), probe().lastOutput(), 480, 432).at(0, 0), kBlue);
   presentAndCount(kBlue);
   EXPECT_EQ(compiled(), 2u);
 
   // A larger window raises the output scale: new targets, a new compilation.
   ASSERT_TRUE(SDL_SetWindowSize(window_, 800, 600));
   SDL_SyncWindow(window_);
-  const std::uint32_t creations = renderer_->stats().targetCreations;
+  const std::uint32_t creations = probe().stats().targetCreations;
   presentAndCount(kBlue);
-  EXPECT_EQ(renderer_->outputScale(), 4);
-  EXPECT_EQ(renderer_->targetSize(), (IntSize{640, 576}));
-  EXPECT_EQ(renderer_->stats().targetCreations, creations + 1);
+  EXPECT_EQ(probe().outputScale(), 4);
+  EXPECT_EQ(probe().targetSize(), (IntSize{640, 576}));
+  EXPECT_EQ(probe().stats().targetCreations, creations + 1);
   EXPECT_EQ(compiled(), 3u);
   presentAndCount(kBlue);
   EXPECT_EQ(compiled(), 3u);
@@ -165,6 +170,32 @@ TEST_F(PresentTest, AGridHintedAsChangedIsCompiledEveryTurn) {
   cells_[0].tile = 3;  // left out of the hash while the hint is present
   renderer_->present(frame_);
   EXPECT_EQ(compiled(), 3u);
+}
+
+// A command buffer that holds the window's swapchain image cannot be
+// cancelled: the frame goes to the GPU, then the turn fails.
+TEST_F(PresentTest, AWindowPassThatCannotBeginFailsTheTurnOnceTheFrameIsSubmitted) {
+  publishFrameTiming(FrameTiming{});
+  int faults = 1;
+  probe().setGpuCallFault([&faults](std::string_view failure) {
+    if (failure != "SDL_BeginGPURenderPass (window) failed" || faults == 0) return false;
+    --faults;
+    return true;
+  });
+  try {
+    renderer_->present(frame_);
+    ADD_FAILURE() << "a frame that reached no window was presented";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "SDL_BeginGPURenderPass (window) failed: made to fail by a test");
+  }
+  EXPECT_EQ(faults, 0) << "the window pass was asked for";
+  probe().setGpuCallFault({});
+  ASSERT_NE(probe().lastOutput(), nullptr);
+  EXPECT_EQ(test::readTarget(sharedGpuDevice(), probe().lastOutput(), 480, 432).at(0, 0),
+            (test::Rgba{255, 0, 0, 255}))
+      << "the frame itself was drawn";
+  renderer_->present(frame_);
+  EXPECT_EQ(compiled(), 1u) << "the next turn shows the same picture";
 }
 
 TEST_F(PresentTest, AFrameInMotionIsCompiledEveryTurnAndOnceMoreWhenItSettles) {
@@ -203,10 +234,10 @@ TEST_F(PresentTest, WithoutSmoothMotionTheTargetsKeepTheLogicalSize) {
   Renderer still(sharedGpuDevice(), window_, IntSize{160, 144});
   config.interpolate = true;
   EngineConfig::setActive(config);
-  EXPECT_FALSE(still.smoothMotion());
-  EXPECT_EQ(still.outputScale(), 1);
+  EXPECT_FALSE(RendererProbe(still).smoothMotion());
+  EXPECT_EQ(RendererProbe(still).outputScale(), 1);
   still.present(frame_);
-  EXPECT_EQ(still.targetSize(), (IntSize{160, 144}));
+  EXPECT_EQ(RendererProbe(still).targetSize(), (IntSize{160, 144}));
 }
 
 TEST_F(PresentTest, ACoverageMaskReadsTheSpriteFrameFromTheSheetCopies) {
@@ -214,8 +245,7 @@ TEST_F(PresentTest, ACoverageMaskReadsTheSpriteFrameFromTheSheetCopies) {
   for (int y = 2; y < 6; ++y) {
     for (int x = 10; x < 14; ++x) indices[static_cast<std::size_t>(y * 16 + x)] = 1;
   }
-  const AtlasRef sheet =
-      renderer_->uploadAtlas(indices.data(), 16, 8, {8, 8}, 1, {}, 0, 1ull << 7, 0);
+  const AtlasRef sheet = renderer_->uploadAtlas(indices, 16, 8, {8, 8}, 1, {}, 0, 1ull << 7, 0);
   Sprite sprite;
   sprite.sheet = sheet.sheet;
   sprite.tile = 1;

@@ -355,8 +355,7 @@ TEST_F(StencilTest, MaskedCurvesReadTheBakedDistanceAndUnknownMasksSampleTheCurv
           static_cast<float>(std::hypot(x + 0.5 - 16.0, y + 0.5 - 12.0) - 7.0);
     }
   }
-  const std::uint32_t handle =
-      renderer_->addCurveMaskForTesting(distances, kW, kH, {0.0f, 0.0f}, {kW, kH});
+  const std::uint32_t handle = probe().addCurveMask(distances, kW, kH, {0.0f, 0.0f}, {kW, kH});
   RegionShape shape;
   shape.segments = {{{2, 2}, {30, 2}, {30, 22}, {2, 22}, CurveKind::cubic}};
   shape.maskHandle = handle;

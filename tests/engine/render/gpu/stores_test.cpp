@@ -5,10 +5,13 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "engine/asset_root.hpp"
 #include "engine/render/gpu/atlas_packer.hpp"
 #include "engine/render/gpu/renderer.hpp"
+#include "engine/render/gpu/renderer_probe.hpp"
 #include "gpu_test_device.hpp"
 #include "support/sdl_log_capture.hpp"
 #include "support/temp_directory.hpp"
@@ -63,8 +66,8 @@ class StoreTest : public testing::Test {
 
   std::vector<std::array<std::uint16_t, 4>> paletteRow(std::int32_t row) {
     const std::vector<std::uint8_t> bytes =
-        test::downloadTexture(sharedGpuDevice(), renderer_->paletteStoreTexture(),
-                              kPaletteStoreWidth, static_cast<std::uint32_t>(row + 1), 8);
+        test::downloadTexture(sharedGpuDevice(), probe().paletteStoreTexture(), kPaletteStoreWidth,
+                              static_cast<std::uint32_t>(row + 1), 8);
     std::vector<std::array<std::uint16_t, 4>> colours(kPaletteStoreWidth);
     std::memcpy(colours.data(),
                 bytes.data() + static_cast<std::size_t>(row) * kPaletteStoreWidth * 8,
@@ -73,9 +76,9 @@ class StoreTest : public testing::Test {
   }
 
   std::vector<std::uint32_t> atlasTexels() {
-    const AtlasSize size = renderer_->atlasStoreSize();
+    const AtlasSize size = probe().atlasStoreSize();
     const std::vector<std::uint8_t> bytes = test::downloadTexture(
-        sharedGpuDevice(), renderer_->atlasStoreTexture(), static_cast<std::uint32_t>(size.width),
+        sharedGpuDevice(), probe().atlasStoreTexture(), static_cast<std::uint32_t>(size.width),
         static_cast<std::uint32_t>(size.height), 4);
     std::vector<std::uint32_t> texels(bytes.size() / 4);
     std::memcpy(texels.data(), bytes.data(), bytes.size());
@@ -83,9 +86,9 @@ class StoreTest : public testing::Test {
   }
 
   std::vector<std::array<std::uint32_t, 4>> regionRecords() {
-    const auto capacity = static_cast<std::uint32_t>(renderer_->atlasRegionCapacity());
+    const auto capacity = static_cast<std::uint32_t>(probe().atlasRegionCapacity());
     const std::vector<std::uint8_t> bytes = test::downloadTexture(
-        sharedGpuDevice(), renderer_->atlasRegionStoreTexture(), capacity, 1, 16);
+        sharedGpuDevice(), probe().atlasRegionStoreTexture(), capacity, 1, 16);
     std::vector<std::array<std::uint32_t, 4>> records(capacity);
     std::memcpy(records.data(), bytes.data(), bytes.size());
     return records;
@@ -93,22 +96,25 @@ class StoreTest : public testing::Test {
 
   AtlasRef upload(const std::vector<std::uint8_t>& indices, std::int32_t width, std::int32_t height,
                   std::uint64_t mask = 0) {
-    return renderer_->uploadAtlas(indices.data(), width, height, {8, 8}, 1, {}, 0, mask, 0);
+    return renderer_->uploadAtlas(indices, width, height, {8, 8}, 1, {}, 0, mask, 0);
   }
+
+  // The renderer's inside, for what a test checks.
+  RendererProbe probe() const { return RendererProbe(*renderer_); }
 
   std::unique_ptr<Renderer> renderer_;
 };
 
 TEST_F(StoreTest, PalettesGetConsecutiveIdsAndWidenedColours) {
-  EXPECT_EQ(renderer_->uploadPalette(nullptr, 0), 0);  // creates the empty store
-  EXPECT_EQ(renderer_->paletteStoreRows(), 2);
-  const std::uint64_t generation = renderer_->storeGeneration();
+  EXPECT_EQ(renderer_->uploadPalette({}), 0);  // creates the empty store
+  EXPECT_EQ(probe().paletteStoreRows(), 2);
+  const std::uint64_t generation = probe().storeGeneration();
 
   const Rgba8 first[] = {{255, 128, 0, 255}, {1, 2, 3, 4}, {0, 0, 0, 0}, {9, 9, 9, 255}};
   const Rgba8 second[] = {{10, 20, 30, 40}, {50, 60, 70, 80}};
-  EXPECT_EQ(renderer_->uploadPalette(first, 4), 0);
-  EXPECT_EQ(renderer_->uploadPalette(second, 2), 4);
-  EXPECT_EQ(renderer_->storeGeneration(), generation);  // appended, not rebuilt
+  EXPECT_EQ(renderer_->uploadPalette(first), 0);
+  EXPECT_EQ(renderer_->uploadPalette(second), 4);
+  EXPECT_EQ(probe().storeGeneration(), generation);  // appended, not rebuilt
   flush();
   const auto row = paletteRow(0);
   EXPECT_EQ(row[0], (std::array<std::uint16_t, 4>{65535, 32896, 0, 65535}));
@@ -116,24 +122,24 @@ TEST_F(StoreTest, PalettesGetConsecutiveIdsAndWidenedColours) {
   EXPECT_EQ(row[5], (std::array<std::uint16_t, 4>{50 * 257, 60 * 257, 70 * 257, 80 * 257}));
 
   const Rgba8 replaced[] = {{255, 255, 255, 255}, {0, 0, 255, 255}};
-  renderer_->updatePalette(4, replaced, 2);
-  EXPECT_EQ(renderer_->storeGeneration(), generation + 1);
+  renderer_->updatePalette(4, replaced);
+  EXPECT_EQ(probe().storeGeneration(), generation + 1);
   flush();
   EXPECT_EQ(paletteRow(0)[5], (std::array<std::uint16_t, 4>{0, 0, 65535, 65535}));
 }
 
 TEST_F(StoreTest, UpdatingAPaletteNeedsItsFirstEntryAndItsCount) {
   const Rgba8 colours[4] = {};
-  renderer_->uploadPalette(colours, 4);
+  renderer_->uploadPalette(colours);
   try {
-    renderer_->updatePalette(1, colours, 4);
+    renderer_->updatePalette(1, colours);
     FAIL() << "an id inside a palette was accepted";
   } catch (const std::invalid_argument& error) {
     EXPECT_STREQ(error.what(), "updatePalette: no uploaded palette begins at this PaletteId");
   }
   const Rgba8 three[3] = {{7, 7, 7, 7}, {7, 7, 7, 7}, {7, 7, 7, 7}};
   try {
-    renderer_->updatePalette(0, three, 3);
+    renderer_->updatePalette(0, three);
     FAIL() << "a count other than the palette's was accepted";
   } catch (const std::invalid_argument& error) {
     EXPECT_STREQ(error.what(),
@@ -145,12 +151,12 @@ TEST_F(StoreTest, UpdatingAPaletteNeedsItsFirstEntryAndItsCount) {
 
 TEST_F(StoreTest, APaletteCrossingARowEndIsUploadedAsTwoRegionsAndOutgrowingRebuilds) {
   std::vector<Rgba8> filler(16380, Rgba8{1, 1, 1, 255});
-  renderer_->uploadPalette(filler.data(), filler.size());
-  const std::uint64_t generation = renderer_->storeGeneration();
+  renderer_->uploadPalette(filler);
+  const std::uint64_t generation = probe().storeGeneration();
   std::vector<Rgba8> ten;
   for (std::uint8_t i = 0; i < 10; ++i) ten.push_back({i, 0, 0, 255});
-  EXPECT_EQ(renderer_->uploadPalette(ten.data(), ten.size()), 16380);
-  EXPECT_EQ(renderer_->storeGeneration(), generation);
+  EXPECT_EQ(renderer_->uploadPalette(ten), 16380);
+  EXPECT_EQ(probe().storeGeneration(), generation);
   flush();
   const auto row0 = paletteRow(0);
   const auto row1 = paletteRow(1);
@@ -160,12 +166,12 @@ TEST_F(StoreTest, APaletteCrossingARowEndIsUploadedAsTwoRegionsAndOutgrowingRebu
 
   // 32768 entries fill the two rows exactly; one more needs a larger store.
   std::vector<Rgba8> rest(32768 - 16390, Rgba8{2, 2, 2, 255});
-  renderer_->uploadPalette(rest.data(), rest.size());
-  EXPECT_EQ(renderer_->paletteStoreRows(), 2);
+  renderer_->uploadPalette(rest);
+  EXPECT_EQ(probe().paletteStoreRows(), 2);
   const Rgba8 last{200, 0, 0, 255};
-  EXPECT_EQ(renderer_->uploadPalette(&last, 1), 32768 % 65536);
-  EXPECT_EQ(renderer_->paletteStoreRows(), 6);  // twice the three rows now in use
-  EXPECT_GT(renderer_->storeGeneration(), generation);
+  EXPECT_EQ(renderer_->uploadPalette(std::span(&last, 1)), 32768 % 65536);
+  EXPECT_EQ(probe().paletteStoreRows(), 6);  // twice the three rows now in use
+  EXPECT_GT(probe().storeGeneration(), generation);
   EXPECT_EQ(paletteRow(2)[0][0], 200 * 257);
 }
 
@@ -175,13 +181,13 @@ TEST_F(StoreTest, SheetsArePackedIncrementallyAndRepackedWhenTheyDoNotFit) {
   std::vector<std::uint8_t> large(256, 200);
   const AtlasRef first = upload(small, 8, 8);
   EXPECT_EQ(first.sheet, 0);
-  EXPECT_EQ(renderer_->atlasStoreSize(), (AtlasSize{16, 8}));
+  EXPECT_EQ(probe().atlasStoreSize(), (AtlasSize{16, 8}));
   const AtlasRef second = upload(large, 16, 16);
   EXPECT_EQ(second.sheet, 1);
   EXPECT_EQ(second.cells.size(), 4u);
-  EXPECT_EQ(renderer_->atlasStoreSize(), (AtlasSize{32, 32}));
-  EXPECT_EQ(renderer_->atlasSheets()[0].placementX, 16);
-  EXPECT_EQ(renderer_->atlasSheets()[1].placementX, 0);
+  EXPECT_EQ(probe().atlasStoreSize(), (AtlasSize{32, 32}));
+  EXPECT_EQ(probe().atlasSheets()[0].placementX, 16);
+  EXPECT_EQ(probe().atlasSheets()[1].placementX, 0);
 
   const std::vector<std::uint32_t> texels = atlasTexels();
   EXPECT_EQ(texels[0], 200u);
@@ -189,10 +195,10 @@ TEST_F(StoreTest, SheetsArePackedIncrementallyAndRepackedWhenTheyDoNotFit) {
   EXPECT_EQ(texels[24 + 32 * 24], 0u);      // never written
 
   // A third sheet fits the shelves: it is queued, not repacked.
-  const std::uint64_t generation = renderer_->storeGeneration();
+  const std::uint64_t generation = probe().storeGeneration();
   const AtlasRef third = upload(std::vector<std::uint8_t>(64, 77), 8, 8, 0x5);
-  EXPECT_EQ(renderer_->storeGeneration(), generation);
-  EXPECT_EQ(renderer_->atlasSheets()[2].placementX, 24);
+  EXPECT_EQ(probe().storeGeneration(), generation);
+  EXPECT_EQ(probe().atlasSheets()[2].placementX, 24);
   flush();
   EXPECT_EQ(atlasTexels()[24], 77u);
   const auto records = regionRecords();
@@ -220,9 +226,71 @@ TEST_F(StoreTest, RefusedSheetsLeaveTheStoreAndTheNextIdAlone) {
                  "uploadAtlas: the sheets do not fit the atlas store at its largest size "
                  "(16384\u00d716384); the widest is 16400 and the tallest 8");
   }
-  EXPECT_EQ(renderer_->atlasSheets().size(), 1u);
+  EXPECT_EQ(probe().atlasSheets().size(), 1u);
   EXPECT_EQ(upload(std::vector<std::uint8_t>(64, 2), 8, 8).sheet, 1);
   EXPECT_EQ(renderer_->atlasSheetWidth(65535), 0);
+}
+
+TEST_F(StoreTest, ASheetOfOtherThanWidthTimesHeightTexelsIsRefusedAndChangesNothing) {
+  upload(std::vector<std::uint8_t>(64, 1), 8, 8);
+  flush();
+  const std::uint64_t generation = probe().storeGeneration();
+  const AtlasSize size = probe().atlasStoreSize();
+  for (const std::size_t count : {std::size_t{0}, std::size_t{63}, std::size_t{65}}) {
+    SCOPED_TRACE(testing::Message() << count << " texels for an 8 x 8 sheet");
+    try {
+      upload(std::vector<std::uint8_t>(count, 2), 8, 8);
+      ADD_FAILURE() << "uploadAtlas took them";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "uploadAtlas: the sheet is 8 x 8, so it needs 64 palette indices, not " +
+                    std::to_string(count));
+    }
+    EXPECT_THROW(probe().addAtlasSheet(std::vector<std::uint32_t>(count, 2), 8, 8, 0),
+                 std::invalid_argument);
+  }
+  EXPECT_EQ(probe().atlasSheets().size(), 1u);
+  EXPECT_EQ(probe().storeGeneration(), generation);
+  EXPECT_EQ(probe().atlasStoreSize(), size);
+  EXPECT_EQ(upload(std::vector<std::uint8_t>(64, 3), 8, 8).sheet, 1) << "the next id is free";
+}
+
+// A store rebuilt on a command buffer of its own that SDL does not run must
+// not be kept: its texels were never written. The next upload writes it whole.
+TEST_F(StoreTest, AStoreWhoseWriteFailsIsNotKeptAndTheNextUploadWritesItWhole) {
+  const std::vector<std::uint8_t> sheet(64, 9);
+  const Rgba8 colours[] = {{1, 2, 3, 255}, {4, 5, 6, 255}};
+  for (const char* const call :
+       {"SDL_AcquireGPUCommandBuffer", "SDL_BeginGPUCopyPass", "SDL_SubmitGPUCommandBuffer"}) {
+    for (const bool atlas : {true, false}) {
+      const std::string failure =
+          std::string(call) + (atlas ? " (atlas store) failed" : " (palette store) failed");
+      SCOPED_TRACE(failure);
+      renderer_ = std::make_unique<Renderer>(sharedGpuDevice(), nullptr, IntSize{16, 8});
+      probe().setGpuCallFault([&failure](std::string_view asked) { return asked == failure; });
+      try {
+        if (atlas) {
+          upload(sheet, 8, 8);
+        } else {
+          renderer_->uploadPalette(colours);
+        }
+        ADD_FAILURE() << "the upload went through";
+      } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), failure + ": made to fail by a test");
+      }
+      EXPECT_EQ(atlas ? probe().atlasStoreTexture() : probe().paletteStoreTexture(), nullptr);
+      probe().setGpuCallFault({});
+      if (atlas) {
+        EXPECT_TRUE(probe().atlasSheets().empty());
+        EXPECT_EQ(upload(sheet, 8, 8).sheet, 0);
+        EXPECT_EQ(atlasTexels()[7 + 16 * 7], 9u);
+      } else {
+        const PaletteId id = renderer_->uploadPalette(colours);
+        EXPECT_EQ(paletteRow(0)[id + 1],
+                  (std::array<std::uint16_t, 4>{4 * 257, 5 * 257, 6 * 257, 65535}));
+      }
+    }
+  }
 }
 
 TEST_F(StoreTest, OpacityFollowsTheMaskBelowIndex64) {
@@ -258,13 +326,12 @@ std::vector<std::uint8_t> greyPng(std::uint32_t width, std::uint32_t height,
 
 TEST_F(StoreTest, PngSheetsUploadTheirIndicesAndFullColourIsRefused) {
   const std::vector<std::uint8_t> grey = greyPng(16, 8, LCT_GREY);
-  const AtlasRef ref = renderer_->uploadAtlasPng(grey.data(), grey.size(), {8, 8}, 1, {}, 0, 0, 0);
+  const AtlasRef ref = renderer_->uploadAtlasPng(grey, {8, 8}, 1, {}, 0, 0, 0);
   EXPECT_EQ(ref.cells.size(), 2u);
-  EXPECT_EQ(renderer_->atlasSheets()[0].texels[9], 2u);
+  EXPECT_EQ(probe().atlasSheets()[0].texels[9], 2u);
   const std::vector<std::uint8_t> colour = greyPng(8, 8, LCT_RGBA);
-  EXPECT_THROW(renderer_->uploadAtlasPng(colour.data(), colour.size(), {8, 8}, 1, {}, 0, 0, 0),
-               std::runtime_error);
-  EXPECT_EQ(renderer_->atlasSheets().size(), 1u);
+  EXPECT_THROW(renderer_->uploadAtlasPng(colour, {8, 8}, 1, {}, 0, 0, 0), std::runtime_error);
+  EXPECT_EQ(probe().atlasSheets().size(), 1u);
 }
 
 TEST_F(StoreTest, AnEmbeddedAssetThatWasNotBakedIsReadFromTheAssetRoot) {

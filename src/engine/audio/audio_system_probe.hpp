@@ -1,0 +1,38 @@
+#pragma once
+
+// The engine's tests' one way into a running AudioSystem: what they may read
+// or ask from the owner's thread while its threads run, and nothing else of
+// the inside those threads share. The game uses AudioSystem alone.
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/audio/audio_system.hpp"
+#include "engine/audio/audio_system_impl.hpp"
+
+namespace travune {
+
+class AudioSystemProbe {
+ public:
+  explicit AudioSystemProbe(AudioSystem& system) : impl_(*system.impl_) {}
+
+  // Fixed when the system is made.
+  const AudioQuantities& quantities() const { return impl_.quantities; }
+  // False once no voice plays and none waits for its machine.
+  bool active() const { return impl_.active.load(std::memory_order_acquire); }
+
+  // The hosted audio unit (a system of that kind only): the cycles its
+  // machine has run, whether its runner has ended, and the lead it may run
+  // ahead of wall time by.
+  std::uint64_t unitCycles() const { return impl_.unitRunner->executed(); }
+  bool unitStopped() const { return impl_.unitRunner->hasExited(); }
+  std::uint64_t unitLead() const { return impl_.governor.lead; }
+  // Serves a read or write of the unit's memory between its ticks and waits
+  // for it. Throws std::logic_error on a system without a unit.
+  void requestUnitMemory(UnitMemoryRequest& request) { impl_.requestUnitMemory(request); }
+
+ private:
+  AudioSystem::Impl& impl_;
+};
+
+}  // namespace travune
