@@ -14,6 +14,7 @@
 #include "game/views/palette_scene.hpp"
 #include "game/views/rotation_editor_scene.hpp"
 #include "game/views/rotation_scene.hpp"
+#include "game/views/settings_menu_overlays.hpp"
 
 namespace vastrel::render {
 namespace {
@@ -145,6 +146,17 @@ void appendAll(std::vector<travune::Sprite>& sprites, std::vector<travune::Sprit
 }
 
 }  // namespace
+
+void appendSettingsPageArrows(FrameSources const& sources, std::uint8_t paletteId,
+                              std::vector<travune::Sprite>& sprites) {
+  appendAll(sprites, settingsPageArrows(sources.context.settingsItem, sources.textures, paletteId));
+}
+
+void appendRotatingNote(FrameSources const& sources, std::uint8_t paletteId,
+                        std::vector<travune::Sprite>& sprites) {
+  appendAll(sprites, rotatingNote(sources.context.settingsItem, sources.settings, sources.textures,
+                                  paletteId));
+}
 
 void appendCarouselArrows(FrameSources const& sources, std::uint8_t paletteId,
                           std::vector<travune::Sprite>& sprites) {

@@ -85,6 +85,13 @@ std::vector<travune::Layer> rotationSceneOf(FrameSources const& sources, std::ui
 std::vector<travune::Layer> rotationEditorSceneOf(FrameSources const& sources,
                                                   std::uint8_t paletteId);
 
+// The settings menu's overlays as the composition calls them: the page
+// arrows of the chosen item's page, and the rotating note from the settings.
+void appendSettingsPageArrows(FrameSources const& sources, std::uint8_t paletteId,
+                              std::vector<travune::Sprite>& sprites);
+void appendRotatingNote(FrameSources const& sources, std::uint8_t paletteId,
+                        std::vector<travune::Sprite>& sprites);
+
 // The widget overlays as the composition calls them; every carousel has one
 // option.
 void appendCarouselArrows(FrameSources const& sources, std::uint8_t paletteId,
@@ -100,8 +107,8 @@ void appendStatisticsPieces(FrameSources const& sources, std::uint8_t paletteId,
 // screens, each in its own place. A state whose scene builder is empty shows
 // the hosted screen; an empty overlay adds nothing. The gameplay overlays,
 // the scenes of the achievement, settings, palette editor and rotation
-// screens, the rotation editor's and the widget overlays are in place from
-// the start.
+// screens, the rotation editor's, the settings menu's and the widget
+// overlays are in place from the start.
 struct SceneBuilders {
   // The added screens, each drawn entirely by its own builder.
   SceneBuilder achievements = achievementsSceneOf;            // 0x57, the list or the detail page
@@ -114,8 +121,8 @@ struct SceneBuilders {
   SceneBuilder rotationEditor = rotationEditorSceneOf;        // 0x5E
 
   // In state 0x41: the settings page arrows, then the rotating note.
-  OverlayBuilder settingsPageArrows;
-  OverlayBuilder rotatingNote;
+  OverlayBuilder settingsPageArrows = appendSettingsPageArrows;
+  OverlayBuilder rotatingNote = appendRotatingNote;
   // The heart-mode marker, in the states that show it.
   OverlayBuilder heartModeMarker = appendHeartModeMarker;
   // The C-type rise-speed selector where showsRiseSelector says so; its

@@ -200,8 +200,10 @@ TEST_F(FrameComposition, EveryStateShowsTheHostedScreenUntilItsSceneExists) {
     EXPECT_TRUE(frame.regions.empty());
     EXPECT_EQ(frame.interpolationSteps, 1);
     // The hosted screen's sprites, then the rise selector's six speeds and
-    // its cursor on the C-type menus.
-    const std::size_t overlays = showsRiseSelector(ctx->state, ctx->mode) ? 12 : 0;
+    // its cursor on the C-type menus, or the down arrow of the first
+    // settings page.
+    std::size_t overlays = showsRiseSelector(ctx->state, ctx->mode) ? 12 : 0;
+    if (state == states::kSettingsPages) overlays = 1;
     EXPECT_EQ(spriteKeys(frame).size(), 9u + overlays) << "state " << state;
   }
 }
