@@ -9,7 +9,7 @@
 #include "game/screens/palette_settings_screen.hpp"
 #include "game/screens/progress_erasing.hpp"
 #include "game/screens/screen_text.hpp"
-#include "game/screens/settings_menu_table.hpp"
+#include "game/settings_menu_table.hpp"
 #include "game/text_tiles.hpp"
 #include "game/title_screens.hpp"
 

@@ -14,11 +14,6 @@ namespace vastrel::render {
 // above or below, and the note under "palette" while the palette rotates.
 // Fresh lists every frame.
 
-// The settings menu's pages, by the first item of each; an item past the
-// last counts as on the last page.
-inline constexpr std::uint8_t kSettingsMenuPageCount = 4;
-std::uint8_t settingsMenuPage(std::uint8_t settingsItem);
-
 // "settings-page-up" while a page lies above the item's, then
 // "settings-page-down" while one lies below it.
 std::vector<travune::Sprite> settingsPageArrows(std::uint8_t settingsItem,

@@ -22,7 +22,7 @@
 #include "engine/engine_config.hpp"
 #include "engine/save_store.hpp"
 #include "game/log_capture.hpp"
-#include "game/screens/settings_menu_table.hpp"
+#include "game/settings_menu_table.hpp"
 #include "require_display.hpp"
 #include "support/window_readback.hpp"
 

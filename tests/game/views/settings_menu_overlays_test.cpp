@@ -10,7 +10,7 @@
 
 #include "engine/render/frame_validation.hpp"
 #include "game/palette_model.hpp"
-#include "game/screens/settings_menu_table.hpp"
+#include "game/settings_menu_table.hpp"
 #include "game/views/frame_composition.hpp"
 #include "game/views/text_layout.hpp"
 #include "game/views/view_widgets.hpp"
@@ -88,7 +88,7 @@ TEST_F(SettingsMenuOverlays, ThePageArrowsShowWhichPagesLieAboveAndBelow) {
       {255, 3, up},
   };
   for (Case const& c : cases) {
-    EXPECT_EQ(settingsMenuPage(c.item), c.page) << "item " << int(c.item);
+    EXPECT_EQ(systems::settingsItemPage(c.item), c.page) << "item " << int(c.item);
     EXPECT_EQ(keysOf(settingsPageArrows(c.item, textures, kPaletteId)), c.keys)
         << "item " << int(c.item);
   }
@@ -104,13 +104,6 @@ TEST_F(SettingsMenuOverlays, ThePageArrowsShowWhichPagesLieAboveAndBelow) {
   EXPECT_EQ(arrows[1].x, 80);
   EXPECT_EQ(arrows[1].y, 128);
   EXPECT_EQ(arrows[0].z, kScrollArrowZ);
-}
-
-TEST_F(SettingsMenuOverlays, ThePagesAreTheMenusOwn) {
-  for (std::uint8_t item = 0; item < systems::kSettingsItemCount; ++item) {
-    EXPECT_EQ(settingsMenuPage(item), systems::settingsItemPage(item)) << "item " << int(item);
-  }
-  EXPECT_EQ(kSettingsMenuPageCount, systems::kSettingsPageCount);
 }
 
 TEST_F(SettingsMenuOverlays, TheRotatingNoteShowsOnTheFirstPageWhileAPaletteRotationIsChosen) {
