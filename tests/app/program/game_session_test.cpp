@@ -4,7 +4,6 @@
 #include "app/game_session.hpp"
 
 #include <SDL3/SDL_events.h>
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -31,22 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The Vulkan loader unloads the software driver whenever a session's device
-// goes. What the driver keeps for the life of the process then lies in no
-// library that the leak checker of the sanitizer build could name, and the
-// suppressions go by library name; so the test holds the driver loaded.
-// Where there is no software driver nothing is held.
-class SoftwareVulkanDriverHeld : public testing::Environment {
- public:
-  void SetUp() override { handle_ = dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_LOCAL); }
-  void TearDown() override {}
-
- private:
-  void* handle_ = nullptr;  // never closed: the point is to keep it
-};
-const testing::Environment* const kDriverHeld =
-    testing::AddGlobalTestEnvironment(new SoftwareVulkanDriverHeld);
 
 class GameSessionTest : public testing::Test {
  protected:
