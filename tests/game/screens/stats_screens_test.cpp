@@ -16,17 +16,18 @@
 #include <utility>
 #include <vector>
 
-#include "engine/render/frame_validation.hpp"
 #include "game/controls_record.hpp"
 #include "game/palette_records.hpp"
 #include "game/rotation_records.hpp"
 #include "game/views/frame_composition.hpp"
 #include "screen_rows.hpp"
 #include "settings_front_end.hpp"
-#include "support/sdl_log_capture.hpp"
+#include "support/frame_warnings.hpp"
 
 namespace vastrel::systems {
 namespace {
+
+using test::validationWarnings;
 
 namespace in = input;
 using test::shownMap;
@@ -85,16 +86,6 @@ Screen shownText(GameContext const& ctx) {
     }
   }
   return rows;
-}
-
-// Whether the renderer's checks pass the frame without a word.
-std::vector<std::string> validationWarnings(travune::Frame const& frame) {
-  test::SdlLogCapture log;
-  travune::layerDrawOrder(frame.layers);
-  travune::validateSpriteKeys(frame.layers);
-  std::vector<std::string> messages;
-  for (auto const& e : log.entries()) messages.push_back(e.message);
-  return messages;
 }
 
 class StatsScreens : public testing::Test {
