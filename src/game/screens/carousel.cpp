@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "game/screens/screen_entry.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/screens/settings_menu.hpp"
 #include "game/screens/switch_row.hpp"
-#include "game/sprite_objects.hpp"
 #include "game/text_tiles.hpp"
 
 namespace vastrel::systems {
@@ -42,13 +42,11 @@ void drawOption(TileMap& map, GameContext const& ctx, CarouselWiring const& wiri
 
 void enterCarousel(GameContext& ctx, CarouselWiring const& wiring, GameState runState) {
   ctx.carouselIndex = 0;
-  ctx.cursorBlink = 1;
-  clearSpriteEntries(ctx);
-  TileMap& map = shownTileMap(ctx);
-  drawOption(map, ctx, wiring);
-  drawSwitchCursor(ctx, map, shownValue(ctx, wiring));
-  ctx.delayTimer = kScreenBlinkFrames;
-  ctx.state = runState;
+  enterScreen(ctx, runState, [&] {
+    TileMap& map = shownTileMap(ctx);
+    drawOption(map, ctx, wiring);
+    drawSwitchCursor(ctx, map, shownValue(ctx, wiring));
+  });
 }
 
 void stepOption(GameContext& ctx, CarouselWiring const& wiring, int step) {

@@ -6,6 +6,7 @@
 
 #include "game/controls_model.hpp"
 #include "game/controls_table.hpp"
+#include "game/screens/screen_keys.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/screens/settings_menu.hpp"
 #include "game/text_tiles.hpp"
@@ -23,24 +24,7 @@ struct ControlsWirings {
   ControlsWiring controls;
 };
 
-using KeyHandler = void (*)(GameContext&, ControlsWirings const&);
-
-struct ControlsKey {
-  std::uint64_t bit;
-  KeyHandler handler;
-};
-
-// The key of the first newly pressed bit of the list runs, and only it.
-template <std::size_t N>
-void dispatchKeys(GameContext& ctx, ControlsWirings const& wirings,
-                  std::array<ControlsKey, N> const& table) {
-  for (ControlsKey const& key : table) {
-    if ((ctx.pressed & key.bit) != 0) {
-      key.handler(ctx, wirings);
-      return;
-    }
-  }
-}
+using ControlsKey = ScreenKey<ControlsWirings>;
 
 void beginCapture(ControlsWiring const& wiring) {
   if (wiring.beginCapture) wiring.beginCapture();
@@ -49,11 +33,6 @@ void beginCapture(ControlsWiring const& wiring) {
 void applyAndSave(ControlsWiring const& wiring) {
   if (wiring.applyControls) wiring.applyControls(*wiring.controls);
   if (wiring.saveControls) wiring.saveControls(*wiring.controls);
-}
-
-void restartBlink(GameContext& ctx) {
-  ctx.cursorBlink = 1;
-  ctx.delayTimer = kScreenBlinkFrames;
 }
 
 // Main mode.
@@ -86,7 +65,7 @@ void columnRight(GameContext& ctx, ControlsWirings const&) {
 void openQuestion(GameContext& ctx, ControlsWirings const& wirings) {
   Controls const* controls = wirings.controls.controls;
   if (controls == nullptr || controlsAreDefault(*controls)) return;
-  restartBlink(ctx);
+  restartScreenBlink(ctx);
   ctx.controlsQuestion = 1;
   ctx.controlsAnswer = 0;
   ctx.effectRequest = kConfirmSound;
@@ -130,7 +109,7 @@ void answerYes(GameContext& ctx, ControlsWirings const&) {
 }
 
 void closeQuestion(GameContext& ctx, ControlsWirings const&) {
-  restartBlink(ctx);
+  restartScreenBlink(ctx);
   ctx.controlsQuestion = 0;
   ctx.controlsAnswer = 0;
   ctx.effectRequest = kConfirmSound;
@@ -212,14 +191,13 @@ void runControlsScreen(GameContext& ctx, ControlsWirings const& wirings) {
 }  // namespace
 
 void openControlsScreen(GameContext& ctx) {
-  ctx.cursorBlink = 1;
   ctx.controlsRow = 0;
   ctx.controlsColumn = kKeyColumn;
   ctx.controlsCapturing = 0;
   ctx.controlsQuestion = 0;
   ctx.controlsAnswer = 0;
   ctx.controlsAwaitRelease = 0;
-  ctx.delayTimer = kScreenBlinkFrames;
+  restartScreenBlink(ctx);
   ctx.state = states::kControlsScreen;
 }
 

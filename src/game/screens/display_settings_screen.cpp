@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "game/screens/screen_keys.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/screens/settings_menu.hpp"
 #include "game/text_tiles.hpp"
@@ -49,13 +50,8 @@ void displayBack(GameContext& ctx, SettingsWiring const&) {
   backToSettings(ctx);
 }
 
-struct DisplayKey {
-  std::uint64_t bit;
-  void (*handler)(GameContext&, SettingsWiring const&);
-};
-
 // Only the first newly pressed key of the list acts in a frame.
-constexpr std::array<DisplayKey, 5> displayKeyTable{{
+constexpr std::array<ScreenKey<SettingsWiring>, 5> displayKeyTable{{
     {input::kMenuUp, displayRowUp},
     {input::kMenuDown, displayRowDown},
     {input::kMenuLeft, displayValueLeft},
@@ -65,20 +61,14 @@ constexpr std::array<DisplayKey, 5> displayKeyTable{{
 
 void runDisplaySettings(GameContext& ctx, SettingsWiring const& wiring) {
   toggleCursorBlink(ctx);
-  for (DisplayKey const& key : displayKeyTable) {
-    if ((ctx.pressed & key.bit) != 0) {
-      key.handler(ctx, wiring);
-      return;
-    }
-  }
+  dispatchKeys(ctx, wiring, displayKeyTable);
 }
 
 }  // namespace
 
 void openDisplaySettings(GameContext& ctx) {
   ctx.displayRow = kFullscreenRow;
-  ctx.cursorBlink = 1;
-  ctx.delayTimer = kScreenBlinkFrames;
+  restartScreenBlink(ctx);
   ctx.state = states::kDisplaySettings;
 }
 

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "game/return_states.hpp"
+#include "game/screens/screen_entry.hpp"
 #include "game/screens/screen_text.hpp"
-#include "game/sprite_objects.hpp"
 #include "game/text_tiles.hpp"
 
 namespace vastrel::systems {
@@ -58,23 +57,14 @@ void drawList(GameContext& ctx, ListWiring const& wiring) {
 void enterList(GameContext& ctx, ListWiring const& wiring, GameState runState) {
   ctx.listCursor = 0;
   ctx.listTop = 0;
-  ctx.cursorBlink = 1;
-  clearSpriteEntries(ctx);
-  drawList(ctx, wiring);
-  ctx.delayTimer = kScreenBlinkFrames;
-  ctx.state = runState;
+  enterScreen(ctx, runState, [&] { drawList(ctx, wiring); });
 }
 
 void runList(GameContext& ctx, ListWiring const& wiring) {
   toggleCursorBlink(ctx);
   std::uint64_t const pressed = ctx.pressed;
   if ((pressed & input::kBack) != 0) {
-    if (wiring.back) {
-      wiring.back(ctx);
-    } else {
-      leaveToReturnState(ctx);
-    }
-    ctx.effectRequest = 2;
+    leaveScreen(ctx, wiring.back);
     return;
   }
   if ((pressed & (input::kConfirm | input::kStart)) != 0) {

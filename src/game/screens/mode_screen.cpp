@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "game/screens/screen_entry.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/screens/settings_menu.hpp"
 #include "game/screens/switch_row.hpp"
-#include "game/sprite_objects.hpp"
 #include "game/text_tiles.hpp"
 
 namespace vastrel::systems {
@@ -15,9 +15,7 @@ constexpr std::size_t kMaxLines = 11;
 constexpr std::uint8_t kTitleRow = 2;
 constexpr std::uint8_t kFirstLineRow = 7;
 
-void setUpModeScreen(GameContext& ctx, ModeScreenWiring const& wiring) {
-  ctx.cursorBlink = 1;
-  clearSpriteEntries(ctx);
+void drawModeScreen(GameContext& ctx, ModeScreenWiring const& wiring) {
   TileMap& map = shownTileMap(ctx);
   clearTextArea(map);
   drawCentredText(map, kTitleRow, wiring.title);
@@ -30,8 +28,10 @@ void setUpModeScreen(GameContext& ctx, ModeScreenWiring const& wiring) {
   }
   if (wiring.drawExtra) wiring.drawExtra(map);
   drawSwitchCursor(ctx, map, wiring.enabled);
-  ctx.delayTimer = kScreenBlinkFrames;
-  ctx.state = states::kNewModesScreen;
+}
+
+void setUpModeScreen(GameContext& ctx, ModeScreenWiring const& wiring) {
+  enterScreen(ctx, states::kNewModesScreen, [&] { drawModeScreen(ctx, wiring); });
 }
 
 void runModeScreen(GameContext& ctx, ModeScreenWiring const& wiring) {

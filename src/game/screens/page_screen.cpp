@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/return_states.hpp"
+#include "game/screens/screen_entry.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/sprite_objects.hpp"
 #include "game/text_tiles.hpp"
@@ -48,11 +48,7 @@ void turnSideways(GameContext& ctx, PageWiring const& wiring, std::int32_t direc
 
 void enterPages(GameContext& ctx, PageWiring const& wiring, GameState runState) {
   ctx.pageIndex = 0;
-  ctx.cursorBlink = 1;
-  clearSpriteEntries(ctx);
-  drawPageScreen(ctx, wiring);
-  ctx.delayTimer = kScreenBlinkFrames;
-  ctx.state = runState;
+  enterScreen(ctx, runState, [&] { drawPageScreen(ctx, wiring); });
 }
 
 void runPages(GameContext& ctx, PageWiring const& wiring) {
@@ -60,12 +56,7 @@ void runPages(GameContext& ctx, PageWiring const& wiring) {
   toggleCursorBlink(ctx);
   std::uint64_t const pressed = ctx.pressed;
   if ((pressed & input::kBack) != 0) {
-    if (wiring.back) {
-      wiring.back(ctx);
-    } else {
-      leaveToReturnState(ctx);
-    }
-    ctx.effectRequest = 2;
+    leaveScreen(ctx, wiring.back);
   } else if ((pressed & input::kMenuUp) != 0) {
     stepPage(ctx, wiring, -1);
   } else if ((pressed & input::kMenuDown) != 0) {

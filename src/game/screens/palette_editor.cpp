@@ -6,6 +6,7 @@
 
 #include "game/palette_editing.hpp"
 #include "game/screens/palette_settings_screen.hpp"
+#include "game/screens/screen_keys.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/text_tiles.hpp"
 
@@ -23,29 +24,7 @@ struct EditorWirings {
   CustomPaletteWiring palettes;
 };
 
-using KeyHandler = void (*)(GameContext&, EditorWirings const&);
-
-struct EditorKey {
-  std::uint64_t bit;
-  KeyHandler handler;
-};
-
-// The key of the first newly pressed bit of the list runs, and only it.
-template <std::size_t N>
-void dispatchKeys(GameContext& ctx, EditorWirings const& wirings,
-                  std::array<EditorKey, N> const& table) {
-  for (EditorKey const& key : table) {
-    if ((ctx.pressed & key.bit) != 0) {
-      key.handler(ctx, wirings);
-      return;
-    }
-  }
-}
-
-void restartBlink(GameContext& ctx) {
-  ctx.cursorBlink = 1;
-  ctx.delayTimer = kScreenBlinkFrames;
-}
+using EditorKey = ScreenKey<EditorWirings>;
 
 bool onShadeRow(PaletteEditorState const& editor) {
   return editor.row >= palette_row::kFirstShade && editor.row <= palette_row::kLastShade;
@@ -110,7 +89,7 @@ void clearSlot(GameContext& ctx, EditorWirings const& wirings, PaletteSlot& slot
 void openQuestion(GameContext& ctx, std::uint8_t question) {
   ctx.paletteEditor.question = question;
   ctx.paletteEditor.answer = 0;
-  restartBlink(ctx);
+  restartScreenBlink(ctx);
   ctx.effectRequest = kConfirmSound;
 }
 
@@ -233,7 +212,7 @@ void answerYes(GameContext& ctx, EditorWirings const&) {
 void closeQuestion(GameContext& ctx, EditorWirings const&) {
   ctx.paletteEditor.question = palette_question::kNone;
   ctx.paletteEditor.answer = 0;
-  restartBlink(ctx);
+  restartScreenBlink(ctx);
   ctx.effectRequest = kConfirmSound;
 }
 
@@ -358,8 +337,7 @@ void openPaletteEditor(GameContext& ctx, CustomPalettes const* palettes) {
   PaletteEditorState& editor = ctx.paletteEditor;
   editor = PaletteEditorState{};
   editor.slot = shown.value_or(1);
-  ctx.cursorBlink = 1;
-  ctx.delayTimer = kScreenBlinkFrames;
+  restartScreenBlink(ctx);
   ctx.state = states::kPaletteEditor;
 }
 

@@ -6,6 +6,7 @@
 #include "game/palette_model.hpp"
 #include "game/screens/palette_editor.hpp"
 #include "game/screens/rotation_screen.hpp"
+#include "game/screens/screen_keys.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/screens/settings_menu.hpp"
 #include "game/text_tiles.hpp"
@@ -35,10 +36,7 @@ void toSettings(GameContext& ctx, PaletteWirings const&) {
   backToSettings(ctx);
 }
 
-struct PaletteKey {
-  std::uint64_t bit;
-  void (*handler)(GameContext&, PaletteWirings const&);
-};
+using PaletteKey = ScreenKey<PaletteWirings>;
 
 // Only the first newly pressed key of the list acts in a frame; left and
 // right are read before it.
@@ -90,12 +88,7 @@ void runPaletteSettings(GameContext& ctx, PaletteWirings const& wirings) {
     direction = +1;
   }
   if (direction == 0) {
-    for (PaletteKey const& key : paletteKeyTable) {
-      if ((ctx.pressed & key.bit) != 0) {
-        key.handler(ctx, wirings);
-        return;
-      }
-    }
+    dispatchKeys(ctx, wirings, paletteKeyTable);
     return;
   }
   // While left or right is held nothing else is looked at.
@@ -107,8 +100,7 @@ void runPaletteSettings(GameContext& ctx, PaletteWirings const& wirings) {
 }  // namespace
 
 void openPaletteSettings(GameContext& ctx) {
-  ctx.cursorBlink = 1;
-  ctx.delayTimer = kScreenBlinkFrames;
+  restartScreenBlink(ctx);
   ctx.shiftRepeat = 0;
   ctx.state = states::kPaletteSettings;
 }

@@ -14,8 +14,7 @@ void openRotationEditor(GameContext& ctx, CustomRotations const* rotations) {
     std::optional<std::uint8_t> const shown = findRotationPreset(*rotations);
     editor.preset = RotationChoice{kCustomMode, shown.value_or(1)};
   }
-  ctx.cursorBlink = 1;
-  ctx.delayTimer = kScreenBlinkFrames;
+  restartScreenBlink(ctx);
   ctx.state = states::kRotationEditor;
 }
 

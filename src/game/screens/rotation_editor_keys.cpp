@@ -12,6 +12,7 @@
 #include "game/rotation_editor_model.hpp"
 #include "game/screens/rotation_name_wheel_table.hpp"
 #include "game/screens/rotation_screen.hpp"
+#include "game/screens/screen_keys.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/text_tiles.hpp"
 
@@ -27,32 +28,10 @@ constexpr std::uint8_t kLevelsPerColumn = 5;
 constexpr std::uint8_t kLastNamePosition = kRotationNameLength - 1;
 constexpr std::uint8_t kLastSlot = kPresetSlotCount;
 
-using KeyHandler = void (*)(GameContext&, RotationEditorWirings const&);
-
-struct EditorKey {
-  std::uint64_t bit;
-  KeyHandler handler;
-};
-
-// The key of the first newly pressed bit of the list runs, and only it.
-template <std::size_t N>
-void dispatchKeys(GameContext& ctx, RotationEditorWirings const& wirings,
-                  std::array<EditorKey, N> const& table) {
-  for (EditorKey const& key : table) {
-    if ((ctx.pressed & key.bit) != 0) {
-      key.handler(ctx, wirings);
-      return;
-    }
-  }
-}
+using EditorKey = ScreenKey<RotationEditorWirings>;
 
 RotationEditorState& editor(GameContext& ctx) {
   return ctx.rotationEditor;
-}
-
-void restartBlink(GameContext& ctx) {
-  ctx.cursorBlink = 1;
-  ctx.delayTimer = kScreenBlinkFrames;
 }
 
 void save(RotationEditorWirings const& wirings) {
@@ -148,7 +127,7 @@ void beginRotationNameEntry(GameContext& ctx, RotationEditorWirings const& wirin
   state.naming = 1;
   state.nameCursor = 0;
   ctx.shiftRepeat = 0;
-  restartBlink(ctx);
+  restartScreenBlink(ctx);
   ctx.effectRequest = kConfirmSound;
 }
 
@@ -157,7 +136,7 @@ void beginRotationNameEntry(GameContext& ctx, RotationEditorWirings const& wirin
 void openQuestion(GameContext& ctx, EditorQuestion question) {
   editor(ctx).question = static_cast<std::uint8_t>(question);
   editor(ctx).answer = 0;
-  restartBlink(ctx);
+  restartScreenBlink(ctx);
   ctx.effectRequest = kConfirmSound;
 }
 
@@ -311,7 +290,7 @@ void answerYes(GameContext& ctx, RotationEditorWirings const&) {
 void closeQuestion(GameContext& ctx, RotationEditorWirings const&) {
   editor(ctx).question = 0;
   editor(ctx).answer = 0;
-  restartBlink(ctx);
+  restartScreenBlink(ctx);
   ctx.effectRequest = kConfirmSound;
 }
 
@@ -425,7 +404,7 @@ void runPicking(GameContext& ctx, RotationEditorWirings const& wirings) {
 
 void finishName(GameContext& ctx, RotationEditorWirings const& wirings) {
   editor(ctx).naming = 0;
-  restartBlink(ctx);
+  restartScreenBlink(ctx);
   if (wirings.rotation.rotations != nullptr) storeRotationPreset(ctx, wirings);
 }
 
@@ -452,7 +431,7 @@ void nameBack(GameContext& ctx, RotationEditorWirings const&) {
     return;
   }
   state.naming = 0;
-  restartBlink(ctx);
+  restartScreenBlink(ctx);
   ctx.effectRequest = kConfirmSound;
 }
 

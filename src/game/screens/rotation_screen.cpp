@@ -7,6 +7,7 @@
 #include "game/rotation_choice.hpp"
 #include "game/screens/palette_settings_screen.hpp"
 #include "game/screens/rotation_editor.hpp"
+#include "game/screens/screen_keys.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/text_tiles.hpp"
 
@@ -22,24 +23,7 @@ struct RotationWirings {
   RotationWiring rotations;
 };
 
-using KeyHandler = void (*)(GameContext&, RotationWirings const&);
-
-struct RotationKey {
-  std::uint64_t bit;
-  KeyHandler handler;
-};
-
-// The key of the first newly pressed bit of the list runs, and only it.
-template <std::size_t N>
-void dispatchKeys(GameContext& ctx, RotationWirings const& wirings,
-                  std::array<RotationKey, N> const& table) {
-  for (RotationKey const& key : table) {
-    if ((ctx.pressed & key.bit) != 0) {
-      key.handler(ctx, wirings);
-      return;
-    }
-  }
-}
+using RotationKey = ScreenKey<RotationWirings>;
 
 void toPaletteSettings(GameContext& ctx) {
   ctx.effectRequest = kConfirmSound;
@@ -136,8 +120,7 @@ void openRotationScreen(GameContext& ctx, std::uint8_t row) {
   ctx.rotationScreen.row = row;
   ctx.rotationScreen.preview = 0;
   ctx.rotationScreen.previewLevel = 0;
-  ctx.cursorBlink = 1;
-  ctx.delayTimer = kScreenBlinkFrames;
+  restartScreenBlink(ctx);
   ctx.state = states::kRotationScreen;
 }
 

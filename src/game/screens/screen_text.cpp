@@ -6,6 +6,11 @@
 
 namespace vastrel::systems {
 
+void restartScreenBlink(GameContext& ctx) {
+  ctx.cursorBlink = 1;
+  ctx.delayTimer = kScreenBlinkFrames;
+}
+
 TileMap& shownTileMap(GameContext& ctx) {
   return ctx.tileMaps[ctx.shownMap != 0 ? 1 : 0];
 }

@@ -15,6 +15,9 @@ inline constexpr std::uint8_t kMarkerTile = 37;
 // Every blink of the added screens lasts this many frames.
 inline constexpr std::uint8_t kScreenBlinkFrames = 16;
 
+// The cursor shown and its blink started over from a full period.
+void restartScreenBlink(GameContext& ctx);
+
 // The map the screens draw into: the one shown, looked up anew every time.
 TileMap& shownTileMap(GameContext& ctx);
 

@@ -2,38 +2,16 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "game/achievements.hpp"
 #include "game/achievements_screen.hpp"
 #include "game/sprite_layouts_table.hpp"
+#include "game/views/layout_sprites.hpp"
 
 namespace vastrel::render {
 namespace {
 
-constexpr std::int32_t kCellSize = 8;
-
 SpriteLayout const& layoutOf(BadgeShape shape) {
   return spriteLayoutTable[shape.layoutId];
-}
-
-struct Offsets {
-  std::int32_t minX = 0;
-  std::int32_t minY = 0;
-  std::int32_t maxX = 0;
-  std::int32_t maxY = 0;
-};
-
-Offsets offsetsOf(SpriteLayout const& layout) {
-  Offsets o{255, 255, 0, 0};
-  for (std::size_t i = 0; i < layout.cellCount; ++i) {
-    LayoutCell const& cell = layout.cells[i];
-    o.minX = std::min<std::int32_t>(o.minX, cell.dx);
-    o.minY = std::min<std::int32_t>(o.minY, cell.dy);
-    o.maxX = std::max<std::int32_t>(o.maxX, cell.dx);
-    o.maxY = std::max<std::int32_t>(o.maxY, cell.dy);
-  }
-  return o;
 }
 
 }  // namespace
@@ -46,8 +24,8 @@ BadgeShape badgeShapeFor(std::uint16_t id) {
 BadgeExtent badgeExtent(std::uint16_t id) {
   SpriteLayout const& layout = layoutOf(badgeShapeFor(id));
   if (layout.cellCount == 0) return {};
-  const Offsets o = offsetsOf(layout);
-  return {o.maxX - o.minX + kCellSize, o.maxY - o.minY + kCellSize};
+  const LayoutBounds b = layoutCellBounds(layout);
+  return {b.width(), b.height()};
 }
 
 std::vector<travune::Sprite> badgeSprites(std::uint16_t id, std::int32_t x, std::int32_t y,
@@ -55,25 +33,15 @@ std::vector<travune::Sprite> badgeSprites(std::uint16_t id, std::int32_t x, std:
                                           std::uint8_t paletteId) {
   const BadgeShape shape = badgeShapeFor(id);
   SpriteLayout const& layout = layoutOf(shape);
-  const Offsets o = offsetsOf(layout);
+  const LayoutBounds b = layoutCellBounds(layout);
   std::vector<travune::Sprite> sprites;
   sprites.reserve(layout.cellCount);
   for (std::size_t i = 0; i < layout.cellCount; ++i) {
     LayoutCell const& cell = layout.cells[i];
     const TileRef tile = earned ? objTileRef(cell.tile, shape.tileSetKind, 0, textures, paletteId)
                                 : altTileRef(cell.tile, shape.tileSetKind, textures, paletteId);
-    travune::Sprite sprite;
-    sprite.key = fmt::format("ach-badge-{}-{}-{}-{}", id, i, x, y);
-    sprite.x = x + (cell.dx - o.minX);
-    sprite.y = y + (cell.dy - o.minY);
-    sprite.z = kBadgeZ;
-    sprite.width = kCellSize;
-    sprite.height = kCellSize;
-    sprite.sheet = tile.sheet;
-    sprite.tile = tile.tile;
-    sprite.palette = tile.palette;
-    sprite.flipX = cell.mirror;
-    sprites.push_back(std::move(sprite));
+    sprites.push_back(layoutCellSprite(cell, b, x, y, kBadgeZ, tile,
+                                       fmt::format("ach-badge-{}-{}-{}-{}", id, i, x, y)));
   }
   return sprites;
 }

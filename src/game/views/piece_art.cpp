@@ -2,17 +2,16 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <string>
 
 #include "game/sprite_layouts_table.hpp"
 #include "game/views/frame_primitives.hpp"
+#include "game/views/layout_sprites.hpp"
 #include "game/views/tile_refs.hpp"
 
 namespace vastrel::render {
 namespace {
 
-constexpr std::int32_t kCellSize = 8;
 constexpr std::int32_t kPieceGap = 8;
 constexpr std::int32_t kGalleryTopY = 80;
 constexpr std::int32_t kGalleryBottomY = 104;
@@ -25,32 +24,13 @@ SpriteLayout const* pieceLayout(std::uint8_t type) {
   return id < spriteLayoutTable.size() ? &spriteLayoutTable[id] : nullptr;
 }
 
-struct Bounds {
-  std::int32_t minX = 0;
-  std::int32_t minY = 0;
-  std::int32_t maxX = 0;
-  std::int32_t maxY = 0;
-};
-
-Bounds cellBounds(SpriteLayout const& layout) {
-  Bounds b{255, 255, 0, 0};
-  for (std::size_t i = 0; i < layout.cellCount; ++i) {
-    LayoutCell const& cell = layout.cells[i];
-    b.minX = std::min<std::int32_t>(b.minX, cell.dx);
-    b.minY = std::min<std::int32_t>(b.minY, cell.dy);
-    b.maxX = std::max<std::int32_t>(b.maxX, cell.dx);
-    b.maxY = std::max<std::int32_t>(b.maxY, cell.dy);
-  }
-  return b;
-}
-
 }  // namespace
 
 PieceExtent pieceExtent(std::uint8_t type) {
   SpriteLayout const* layout = pieceLayout(type);
   if (layout == nullptr || layout->cellCount == 0) return {};
-  const Bounds b = cellBounds(*layout);
-  return {b.maxX - b.minX + kCellSize, b.maxY - b.minY + kCellSize};
+  const LayoutBounds b = layoutCellBounds(*layout);
+  return {b.width(), b.height()};
 }
 
 std::vector<travune::Sprite> pieceSprites(std::uint8_t type, std::int32_t x, std::int32_t y,
@@ -59,23 +39,12 @@ std::vector<travune::Sprite> pieceSprites(std::uint8_t type, std::int32_t x, std
   std::vector<travune::Sprite> sprites;
   SpriteLayout const* layout = pieceLayout(type);
   if (layout == nullptr) return sprites;
-  const Bounds b = cellBounds(*layout);
+  const LayoutBounds b = layoutCellBounds(*layout);
   sprites.reserve(layout->cellCount);
   for (std::size_t i = 0; i < layout->cellCount; ++i) {
     LayoutCell const& cell = layout->cells[i];
     const TileRef tile = objTileRef(cell.tile, kGameplayTileSet, 0, textures, paletteId);
-    travune::Sprite sprite;
-    sprite.key = fmt::format("{}-{}", keyPrefix, i);
-    sprite.x = x + (cell.dx - b.minX);
-    sprite.y = y + (cell.dy - b.minY);
-    sprite.z = z;
-    sprite.width = kCellSize;
-    sprite.height = kCellSize;
-    sprite.sheet = tile.sheet;
-    sprite.tile = tile.tile;
-    sprite.palette = tile.palette;
-    sprite.flipX = cell.mirror;
-    sprites.push_back(std::move(sprite));
+    sprites.push_back(layoutCellSprite(cell, b, x, y, z, tile, fmt::format("{}-{}", keyPrefix, i)));
   }
   return sprites;
 }

@@ -9,10 +9,8 @@
 #include <array>
 #include <initializer_list>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "engine/engine_config.hpp"
 #include "engine/host_loop.hpp"
 #include "engine/save_store.hpp"
 #include "engine/sdl_platform.hpp"
@@ -21,7 +19,7 @@
 #include "game/controls_wiring.hpp"
 #include "game/dispatcher.hpp"
 #include "game/screens/controls_screen.hpp"
-#include "support/required_hardware.hpp"
+#include "platform_fixture.hpp"
 #include "support/temp_directory.hpp"
 #include "support/virtual_pad.hpp"
 
@@ -34,28 +32,13 @@ using test::VirtualPadKind;
 
 constexpr std::uint64_t kActionA = in::kA | in::kConfirm;
 
-class ControlsOnThePlatform : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (!test::displayAvailable()) {
-      missing_ = test::kNoDisplayMessage;
-      return;
-    }
-    travune::EngineConfig config;
-    config.identity = {"Vastrel", "VastrelTests"};
-    config.windowScale = 2;
-    try {
-      platform_ = std::make_unique<travune::SdlPlatform>(config);
-    } catch (const std::runtime_error& error) {
-      missing_ = std::string("no platform for the controls screen: ") + error.what();
-    }
-  }
-  static void TearDownTestSuite() { platform_.reset(); }
+class ControlsOnThePlatform : public test::PlatformSuite<ControlsOnThePlatform> {
+ public:
+  static constexpr int kWindowScale = 2;
+  static constexpr char const* kNoPlatform = "no platform for the controls screen: ";
 
-  void SetUp() override {
-    if (!platform_) {
-      SKIP_OR_FAIL_WITHOUT_HARDWARE(missing_);
-    }
+ protected:
+  void setUpOnPlatform() override {
     makeDefaultGameContext(*ctx_);
     // The application's key map and controls wiring.
     platform().bindings() = makeControlBindings(controls_);
@@ -70,14 +53,11 @@ class ControlsOnThePlatform : public testing::Test {
     installControlsScreen(dispatcher_, SettingsWiring{}, std::move(wiring));
   }
 
-  void TearDown() override {
-    if (!platform_) return;
+  void tearDownOnPlatform() override {
     pad_.reset();
     platform().pumpEvents();
     platform().bindings().clear();
   }
-
-  static travune::SdlPlatform& platform() { return *platform_; }
 
   // One turn of the platform with the given keys down (the real keyboard
   // is not touched): the game's input word of the step.
@@ -109,8 +89,6 @@ class ControlsOnThePlatform : public testing::Test {
     ASSERT_TRUE(SDL_PushEvent(&event)) << SDL_GetError();
   }
 
-  static std::unique_ptr<travune::SdlPlatform> platform_;
-  static std::string missing_;
   test::TempDirectory directory_;
   travune::SaveStore store_ = travune::SaveStore::atPath(directory_.path());
   Controls controls_ = defaultControls;
@@ -119,9 +97,6 @@ class ControlsOnThePlatform : public testing::Test {
   travune::InputState state_;
   std::unique_ptr<VirtualPad> pad_;
 };
-
-std::unique_ptr<travune::SdlPlatform> ControlsOnThePlatform::platform_;
-std::string ControlsOnThePlatform::missing_;
 
 TEST_F(ControlsOnThePlatform, AKeyAndAPadButtonBoundOnTheScreenDriveTheirActions) {
   pad_ = std::make_unique<VirtualPad>(VirtualPadKind::xbox);

@@ -6,17 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "engine/asset_root.hpp"
-#include "engine/engine_config.hpp"
 #include "engine/render/gpu/gpu_test_device.hpp"
-#include "engine/render/gpu/renderer.hpp"
 #include "engine/render/gpu/presented_pixels.hpp"
-#include "engine/sdl_platform.hpp"
 #include "game/builtin_shade_ramps_table.hpp"
 #include "game/custom_palette_wiring.hpp"
 #include "game/dispatcher.hpp"
@@ -25,11 +19,8 @@
 #include "game/screens/palette_editor.hpp"
 #include "game/screens/rotation_screen.hpp"
 #include "game/views/frame_composition.hpp"
-#include "game/views/game_textures.hpp"
-#include "game/views/synthetic_sheets.hpp"
 #include "game/views/texture_uploads.hpp"
-#include "support/required_hardware.hpp"
-#include "support/temp_directory.hpp"
+#include "platform_fixture.hpp"
 
 namespace vastrel::systems {
 namespace {
@@ -48,36 +39,10 @@ Rgba opaque(std::array<std::uint8_t, 4> const& colour) {
   return {colour[0], colour[1], colour[2], 255};
 }
 
-class PaletteEditorPresent : public testing::Test {
+class PaletteEditorPresent : public test::PresentSuite<PaletteEditorPresent> {
  protected:
-  static void SetUpTestSuite() {
-    if (!test::displayAvailable()) {
-      missing_ = test::kNoDisplayMessage;
-      return;
-    }
-    travune::EngineConfig config;
-    config.identity = {"Vastrel", "VastrelTests"};
-    config.windowScale = 1;
-    try {
-      platform_ = std::make_unique<travune::SdlPlatform>(config);
-    } catch (const std::runtime_error& error) {
-      missing_ = std::string("no platform to present on: ") + error.what();
-    }
-  }
-  static void TearDownTestSuite() { platform_.reset(); }
-
-  void SetUp() override {
-    if (!platform_) {
-      SKIP_OR_FAIL_WITHOUT_HARDWARE(missing_);
-    }
-    previousRoot_ = travune::assetRoot();
-    test::writeSyntheticSheets(assets_.path());
-    travune::setAssetRoot(assets_.path());
-    renderer_ = std::make_unique<travune::Renderer>(platform_->gpuDevice(), platform_->window(),
-                                                    travune::IntSize{160, 144});
-    uploads_ = std::make_unique<render::RendererTextureUploads>(*renderer_);
-    textures_ = render::loadGameTextures(*uploads_);
-
+  void setUpOnPlatform() override {
+    PresentSuite::setUpOnPlatform();
     makeDefaultGameContext(*ctx_);
     SettingsWiring settingsWiring;
     settingsWiring.settings = &settings_;
@@ -92,12 +57,6 @@ class PaletteEditorPresent : public testing::Test {
     installRotationScreen(dispatcher_, settingsWiring, rotationWiring);
   }
 
-  void TearDown() override {
-    uploads_.reset();
-    renderer_.reset();
-    if (platform_) travune::setAssetRoot(previousRoot_);
-  }
-
   // Presents the frame of the current state and keeps its pixels.
   void present() {
     const render::FrameSources sources{settings_,
@@ -108,8 +67,7 @@ class PaletteEditorPresent : public testing::Test {
                                        textures_,
                                        travune::PadFamily::standard,
                                        0};
-    render::presentGameFrame(*renderer_, composer_, sources);
-    pixels_ = travune::test::readPresented(*renderer_);
+    pixels_ = presentFrame(sources);
     scale_ = pixels_.width / 160;
   }
 
@@ -153,14 +111,6 @@ class PaletteEditorPresent : public testing::Test {
     }
   }
 
-  static std::unique_ptr<travune::SdlPlatform> platform_;
-  static std::string missing_;
-  test::TempDirectory assets_;
-  std::filesystem::path previousRoot_;
-  std::unique_ptr<travune::Renderer> renderer_;
-  std::unique_ptr<render::RendererTextureUploads> uploads_;
-  render::GameTextures textures_;
-  render::FrameComposer composer_;
   travune::test::TargetPixels pixels_;
   std::uint32_t scale_ = 1;
   Settings settings_;
@@ -170,9 +120,6 @@ class PaletteEditorPresent : public testing::Test {
   GameStateDispatcher dispatcher_;
   std::unique_ptr<GameContext> ctx_ = std::make_unique<GameContext>();
 };
-
-std::unique_ptr<travune::SdlPlatform> PaletteEditorPresent::platform_;
-std::string PaletteEditorPresent::missing_;
 
 TEST_F(PaletteEditorPresent, TheShadeSquaresShowTheWorkingPaletteAndEachStep) {
   palettes_->working = kWorking;

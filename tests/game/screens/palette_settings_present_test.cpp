@@ -6,28 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "engine/asset_root.hpp"
-#include "engine/engine_config.hpp"
 #include "engine/render/gpu/gpu_test_device.hpp"
-#include "engine/render/gpu/renderer.hpp"
 #include "engine/render/gpu/presented_pixels.hpp"
-#include "engine/sdl_platform.hpp"
 #include "game/builtin_shade_ramps_table.hpp"
 #include "game/custom_palette_wiring.hpp"
 #include "game/dispatcher.hpp"
 #include "game/screens/palette_settings_screen.hpp"
 #include "game/views/frame_composition.hpp"
-#include "game/views/game_textures.hpp"
-#include "game/views/synthetic_sheets.hpp"
 #include "game/views/texture_uploads.hpp"
-#include "support/required_hardware.hpp"
-#include "support/temp_directory.hpp"
-#include "support/virtual_pad.hpp"
+#include "platform_fixture.hpp"
 
 namespace vastrel::systems {
 namespace {
@@ -42,36 +32,10 @@ constexpr ShadeRamp kSlotRamp{{{{0x12, 0x34, 0x56, 0xFF},
                                 {0xF0, 0xF0, 0x0F, 0xFF}}},
                               1};
 
-class PaletteScreenPresent : public testing::Test {
+class PaletteScreenPresent : public test::PresentSuite<PaletteScreenPresent> {
  protected:
-  static void SetUpTestSuite() {
-    if (!test::displayAvailable()) {
-      missing_ = test::kNoDisplayMessage;
-      return;
-    }
-    travune::EngineConfig config;
-    config.identity = {"Vastrel", "VastrelTests"};
-    config.windowScale = 1;
-    try {
-      platform_ = std::make_unique<travune::SdlPlatform>(config);
-    } catch (const std::runtime_error& error) {
-      missing_ = std::string("no platform to present on: ") + error.what();
-    }
-  }
-  static void TearDownTestSuite() { platform_.reset(); }
-
-  void SetUp() override {
-    if (!platform_) {
-      SKIP_OR_FAIL_WITHOUT_HARDWARE(missing_);
-    }
-    previousRoot_ = travune::assetRoot();
-    test::writeSyntheticSheets(assets_.path());
-    travune::setAssetRoot(assets_.path());
-    renderer_ = std::make_unique<travune::Renderer>(platform_->gpuDevice(), platform_->window(),
-                                                    travune::IntSize{160, 144});
-    uploads_ = std::make_unique<render::RendererTextureUploads>(*renderer_);
-    textures_ = render::loadGameTextures(*uploads_);
-
+  void setUpOnPlatform() override {
+    PresentSuite::setUpOnPlatform();
     makeDefaultGameContext(*ctx_);
     SettingsWiring settingsWiring;
     settingsWiring.settings = &settings_;
@@ -84,20 +48,13 @@ class PaletteScreenPresent : public testing::Test {
     openPaletteSettings(*ctx_);
   }
 
-  void TearDown() override {
-    uploads_.reset();
-    renderer_.reset();
-    if (platform_) travune::setAssetRoot(previousRoot_);
-  }
-
   // Presents the frame of the current state and reads the swatch's four
   // squares back, each from its centre.
   std::array<Rgba, 4> presentedSwatch() {
     const render::FrameSources sources{
         settings_, rotations_, palettes_, controls_, *ctx_, textures_, travune::PadFamily::standard,
         0};
-    render::presentGameFrame(*renderer_, composer_, sources);
-    const travune::test::TargetPixels pixels = travune::test::readPresented(*renderer_);
+    const travune::test::TargetPixels pixels = presentFrame(sources);
     const std::uint32_t scale = pixels.width / 160;
     std::array<Rgba, 4> swatch{};
     for (std::uint32_t k = 0; k < 4; ++k) {
@@ -121,14 +78,6 @@ class PaletteScreenPresent : public testing::Test {
     return colours;
   }
 
-  static std::unique_ptr<travune::SdlPlatform> platform_;
-  static std::string missing_;
-  test::TempDirectory assets_;
-  std::filesystem::path previousRoot_;
-  std::unique_ptr<travune::Renderer> renderer_;
-  std::unique_ptr<render::RendererTextureUploads> uploads_;
-  render::GameTextures textures_;
-  render::FrameComposer composer_;
   Settings settings_;
   CustomPalettes palettes_;
   CustomRotations rotations_;
@@ -136,9 +85,6 @@ class PaletteScreenPresent : public testing::Test {
   GameStateDispatcher dispatcher_;
   std::unique_ptr<GameContext> ctx_ = std::make_unique<GameContext>();
 };
-
-std::unique_ptr<travune::SdlPlatform> PaletteScreenPresent::platform_;
-std::string PaletteScreenPresent::missing_;
 
 TEST_F(PaletteScreenPresent, TheSwatchShowsThePaletteThenTheNextAfterAStepRight) {
   settings_.paletteIndex = 23;

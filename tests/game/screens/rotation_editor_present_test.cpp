@@ -7,27 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "engine/asset_root.hpp"
-#include "engine/engine_config.hpp"
 #include "engine/render/gpu/gpu_test_device.hpp"
 #include "engine/render/gpu/presented_pixels.hpp"
-#include "engine/render/gpu/renderer.hpp"
-#include "engine/sdl_platform.hpp"
 #include "game/builtin_shade_ramps_table.hpp"
 #include "game/views/frame_composition.hpp"
-#include "game/views/game_textures.hpp"
-#include "game/views/synthetic_sheets.hpp"
 #include "game/views/texture_uploads.hpp"
 #include "game/views/tile_refs.hpp"
+#include "platform_fixture.hpp"
 #include "rotation_editor_bench.hpp"
-#include "support/required_hardware.hpp"
-#include "support/temp_directory.hpp"
-#include "support/virtual_pad.hpp"
 
 namespace vastrel::systems {
 namespace {
@@ -57,35 +47,10 @@ Rgba opaque(std::array<std::uint8_t, 4> const& c) {
   return {c[0], c[1], c[2], 255};
 }
 
-class RotationEditorPresent : public testing::Test {
+class RotationEditorPresent : public test::PresentSuite<RotationEditorPresent> {
  protected:
-  static void SetUpTestSuite() {
-    if (!test::displayAvailable()) {
-      missing_ = test::kNoDisplayMessage;
-      return;
-    }
-    travune::EngineConfig config;
-    config.identity = {"Vastrel", "VastrelTests"};
-    config.windowScale = 1;
-    try {
-      platform_ = std::make_unique<travune::SdlPlatform>(config);
-    } catch (const std::runtime_error& error) {
-      missing_ = std::string("no platform to present on: ") + error.what();
-    }
-  }
-  static void TearDownTestSuite() { platform_.reset(); }
-
-  void SetUp() override {
-    if (!platform_) {
-      SKIP_OR_FAIL_WITHOUT_HARDWARE(missing_);
-    }
-    previousRoot_ = travune::assetRoot();
-    test::writeSyntheticSheets(assets_.path());
-    travune::setAssetRoot(assets_.path());
-    renderer_ = std::make_unique<travune::Renderer>(platform_->gpuDevice(), platform_->window(),
-                                                    travune::IntSize{160, 144});
-    uploads_ = std::make_unique<render::RendererTextureUploads>(*renderer_);
-    textures_ = render::loadGameTextures(*uploads_);
+  void setUpOnPlatform() override {
+    PresentSuite::setUpOnPlatform();
     // The harness's palette step hands its ramp on to the renderer, as the
     // application's step does.
     bench_.game.afterFrameSteps = [this](GameContext&) {
@@ -98,12 +63,6 @@ class RotationEditorPresent : public testing::Test {
     bench_.open();
   }
 
-  void TearDown() override {
-    uploads_.reset();
-    renderer_.reset();
-    if (platform_) travune::setAssetRoot(previousRoot_);
-  }
-
   travune::test::TargetPixels present() {
     const render::FrameSources sources{bench_.settings(),
                                        bench_.rotations(),
@@ -113,24 +72,12 @@ class RotationEditorPresent : public testing::Test {
                                        textures_,
                                        travune::PadFamily::standard,
                                        0};
-    render::presentGameFrame(*renderer_, composer_, sources);
-    return travune::test::readPresented(*renderer_);
+    return presentFrame(sources);
   }
 
-  static std::unique_ptr<travune::SdlPlatform> platform_;
-  static std::string missing_;
-  test::TempDirectory assets_;
-  std::filesystem::path previousRoot_;
-  std::unique_ptr<travune::Renderer> renderer_;
-  std::unique_ptr<render::RendererTextureUploads> uploads_;
-  render::GameTextures textures_;
-  render::FrameComposer composer_;
   Controls controls_;
   test::RotationEditorBench bench_;
 };
-
-std::unique_ptr<travune::SdlPlatform> RotationEditorPresent::platform_;
-std::string RotationEditorPresent::missing_;
 
 TEST_F(RotationEditorPresent, EachLevelsStripShowsItsExactColoursAlsoAfterAPick) {
   auto expectStrips = [&](travune::test::TargetPixels const& pixels, std::string const& when) {

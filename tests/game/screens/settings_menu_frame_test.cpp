@@ -9,28 +9,19 @@
 #include <variant>
 #include <vector>
 
-#include "engine/render/frame_validation.hpp"
 #include "game/controls_record.hpp"
 #include "game/palette_records.hpp"
 #include "game/rotation_records.hpp"
 #include "game/views/frame_composition.hpp"
 #include "settings_front_end.hpp"
-#include "support/sdl_log_capture.hpp"
+#include "support/frame_warnings.hpp"
 
 namespace vastrel::systems {
 namespace {
 
-namespace in = input;
+using test::validationWarnings;
 
-// Whether the renderer's checks pass the frame without a word.
-std::vector<std::string> validationWarnings(travune::Frame const& frame) {
-  test::SdlLogCapture log;
-  travune::layerDrawOrder(frame.layers);
-  travune::validateSpriteKeys(frame.layers);
-  std::vector<std::string> messages;
-  for (auto const& entry : log.entries()) messages.push_back(entry.message);
-  return messages;
-}
+namespace in = input;
 
 std::vector<std::string> spriteKeys(travune::Frame const& frame) {
   std::vector<std::string> keys;

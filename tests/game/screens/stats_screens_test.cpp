@@ -7,24 +7,27 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "engine/render/frame_validation.hpp"
 #include "game/controls_record.hpp"
 #include "game/palette_records.hpp"
 #include "game/rotation_records.hpp"
 #include "game/views/frame_composition.hpp"
 #include "screen_rows.hpp"
 #include "settings_front_end.hpp"
-#include "support/sdl_log_capture.hpp"
+#include "support/frame_warnings.hpp"
 
 namespace vastrel::systems {
 namespace {
+
+using test::validationWarnings;
 
 namespace in = input;
 using test::shownMap;
@@ -83,16 +86,6 @@ Screen shownText(GameContext const& ctx) {
     }
   }
   return rows;
-}
-
-// Whether the renderer's checks pass the frame without a word.
-std::vector<std::string> validationWarnings(travune::Frame const& frame) {
-  test::SdlLogCapture log;
-  travune::layerDrawOrder(frame.layers);
-  travune::validateSpriteKeys(frame.layers);
-  std::vector<std::string> messages;
-  for (auto const& e : log.entries()) messages.push_back(e.message);
-  return messages;
 }
 
 class StatsScreens : public testing::Test {
@@ -328,6 +321,21 @@ TEST_F(StatsScreens, WithNothingRecordedThePagesShowZerosAndNone) {
   EXPECT_EQ(test::screenRow(shownMap(ctx()), 6), row({{3, "music"}, {15, "off"}}));
 }
 
+// A mode's figures page: the level filter, the second filter (height or
+// rise) where the mode has one, then rounds, played, longest, score, lines
+// and drops, each value ending at column 17.
+Screen figuresPage(std::string_view level, std::array<std::string_view, 6> const& totals,
+                   std::pair<std::string_view, std::string_view> second = {}) {
+  static constexpr std::array<std::string_view, 6> kLabels{"rounds", "played", "longest",
+                                                           "score",  "lines",  "drops"};
+  Screen page = test::screen({{2, row({{6, "figures"}})}, {4, row({{1, "- level"}, {15, level}})}});
+  if (!second.first.empty()) page[5] = row({{3, second.first}, {15, second.second}});
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    page[9 + i] = row({{3, kLabels[i]}, {18 - totals[i].size(), totals[i]}});
+  }
+  return page;
+}
+
 TEST_F(StatsScreens, TheModePagesShowTheirFiltersAndTotals) {
   struct Case {
     std::uint8_t category;
@@ -337,15 +345,7 @@ TEST_F(StatsScreens, TheModePagesShowTheirFiltersAndTotals) {
     Screen shown;
   };
   auto const cases = std::vector<Case>{
-      {1, 0xFF, 0xFF, 0,
-       test::screen({{2, row({{6, "figures"}})},
-                     {4, row({{1, "- level"}, {15, "all"}})},
-                     {9, row({{3, "rounds"}, {17, "7"}})},
-                     {10, row({{3, "played"}, {12, "1h 13m"}})},
-                     {11, row({{3, "longest"}, {12, "1h 02m"}})},
-                     {12, row({{3, "score"}, {11, "1013122"}})},
-                     {13, row({{3, "lines"}, {15, "148"}})},
-                     {14, row({{3, "drops"}, {14, "1240"}})}})},
+      {1, 0xFF, 0xFF, 0, figuresPage("all", {"7", "1h 13m", "1h 02m", "1013122", "148", "1240"})},
       {1, 0xFF, 0xFF, 1,
        test::screen({{2, row({{7, "pieces"}})},
                      {4, row({{1, "- level"}, {15, "all"}})},
@@ -353,46 +353,13 @@ TEST_F(StatsScreens, TheModePagesShowTheirFiltersAndTotals) {
                      {12, row({{5, "44"}, {11, "55"}, {17, "66"}})},
                      {15, row({{1, "234637"}})}})},
       // The heart table's level 3.
-      {1, 13, 0xFF, 0,
-       test::screen({{2, row({{6, "figures"}})},
-                     {4, row({{1, "- level"}, {15, "3*"}})},
-                     {9, row({{3, "rounds"}, {17, "2"}})},
-                     {10, row({{3, "played"}, {12, "1m 40s"}})},
-                     {11, row({{3, "longest"}, {12, "1m 30s"}})},
-                     {12, row({{3, "score"}, {15, "777"}})},
-                     {13, row({{3, "lines"}, {17, "8"}})},
-                     {14, row({{3, "drops"}, {16, "40"}})}})},
+      {1, 13, 0xFF, 0, figuresPage("3*", {"2", "1m 40s", "1m 30s", "777", "8", "40"})},
       {2, 3, 2, 0,
-       test::screen({{2, row({{6, "figures"}})},
-                     {4, row({{1, "- level"}, {15, "3"}})},
-                     {5, row({{3, "height"}, {15, "2"}})},
-                     {9, row({{3, "rounds"}, {17, "4"}})},
-                     {10, row({{3, "played"}, {12, "6m 40s"}})},
-                     {11, row({{3, "longest"}, {12, "3m 20s"}})},
-                     {12, row({{3, "score"}, {14, "5000"}})},
-                     {13, row({{3, "lines"}, {16, "25"}})},
-                     {14, row({{3, "drops"}, {15, "300"}})}})},
+       figuresPage("3", {"4", "6m 40s", "3m 20s", "5000", "25", "300"}, {"height", "2"})},
       {3, 0xFF, 0xFF, 0,
-       test::screen({{2, row({{6, "figures"}})},
-                     {4, row({{1, "- level"}, {15, "all"}})},
-                     {5, row({{3, "rise"}, {15, "all"}})},
-                     {9, row({{3, "rounds"}, {17, "6"}})},
-                     {10, row({{3, "played"}, {12, "1h 24m"}})},
-                     {11, row({{3, "longest"}, {12, "1h 06m"}})},
-                     {12, row({{3, "score"}, {15, "810"}})},
-                     {13, row({{3, "lines"}, {17, "6"}})},
-                     {14, row({{3, "drops"}, {16, "60"}})}})},
+       figuresPage("all", {"6", "1h 24m", "1h 06m", "810", "6", "60"}, {"rise", "all"})},
       // Nothing at rise 12: zeros and empty durations.
-      {3, 0xFF, 2, 0,
-       test::screen({{2, row({{6, "figures"}})},
-                     {4, row({{1, "- level"}, {15, "all"}})},
-                     {5, row({{3, "rise"}, {15, "12"}})},
-                     {9, row({{3, "rounds"}, {17, "0"}})},
-                     {10, row({{3, "played"}, {12, "0m 00s"}})},
-                     {11, row({{3, "longest"}, {12, "0m 00s"}})},
-                     {12, row({{3, "score"}, {17, "0"}})},
-                     {13, row({{3, "lines"}, {17, "0"}})},
-                     {14, row({{3, "drops"}, {17, "0"}})}})},
+      {3, 0xFF, 2, 0, figuresPage("all", {"0", "0m 00s", "0m 00s", "0", "0", "0"}, {"rise", "12"})},
       {3, 17, 0xFF, 1,
        test::screen({{2, row({{7, "pieces"}})},
                      {4, row({{1, "- level"}, {15, "7*"}})},

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "engine/render/frame_hash.hpp"
-#include "engine/render/frame_validation.hpp"
 #include "game/views/hosted_screen_scene.hpp"
-#include "support/sdl_log_capture.hpp"
+#include "support/frame_warnings.hpp"
 #include "views_fixtures.hpp"
 
 namespace vastrel::render {
 namespace {
+
+using test::validationWarnings;
 
 // The records a frame is built from, with a hosted screen worth drawing:
 // tiles everywhere and sprites both traced from objects and not.
@@ -128,16 +129,6 @@ class FrameComposition : public testing::Test {
   std::uint8_t seenPaletteId = 0xFF;
   travune::PadFamily seenPadFamily = travune::PadFamily::other;
 };
-
-// Whether the renderer's checks pass the frame without a word.
-std::vector<std::string> validationWarnings(travune::Frame const& frame) {
-  test::SdlLogCapture log;
-  travune::layerDrawOrder(frame.layers);
-  travune::validateSpriteKeys(frame.layers);
-  std::vector<std::string> messages;
-  for (auto const& entry : log.entries()) messages.push_back(entry.message);
-  return messages;
-}
 
 std::vector<std::string> layerKeys(travune::Frame const& frame) {
   std::vector<std::string> keys;

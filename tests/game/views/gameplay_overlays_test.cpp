@@ -9,19 +9,20 @@
 #include <variant>
 #include <vector>
 
-#include "engine/render/frame_validation.hpp"
 #include "game/board_map.hpp"
 #include "game/dispatcher.hpp"
 #include "game/play_fixtures.hpp"
 #include "game/sprite_objects.hpp"
 #include "game/views/frame_composition.hpp"
 #include "game/views/tile_refs.hpp"
+#include "support/frame_warnings.hpp"
 #include "support/game_harness.hpp"
-#include "support/sdl_log_capture.hpp"
 #include "views_fixtures.hpp"
 
 namespace vastrel::render {
 namespace {
+
+using test::validationWarnings;
 
 using systems::BoardCell;
 using systems::GameContext;
@@ -256,16 +257,6 @@ TEST(Ghost, EveryPieceDroppedStraightDownLandsOnItsGhost) {
   }
   EXPECT_GT(withGhost, 25u);
   EXPECT_GT(withoutGhost, 0u);
-}
-
-// Whether the renderer's checks pass the frame without a word.
-std::vector<std::string> validationWarnings(travune::Frame const& frame) {
-  test::SdlLogCapture log;
-  travune::layerDrawOrder(frame.layers);
-  travune::validateSpriteKeys(frame.layers);
-  std::vector<std::string> messages;
-  for (auto const& entry : log.entries()) messages.push_back(entry.message);
-  return messages;
 }
 
 std::vector<std::string> overlayKeys(travune::Frame const& frame) {

@@ -8,17 +8,18 @@
 #include <variant>
 #include <vector>
 
-#include "engine/render/frame_validation.hpp"
 #include "game/palette_model.hpp"
 #include "game/settings_menu_table.hpp"
 #include "game/views/frame_composition.hpp"
 #include "game/views/text_layout.hpp"
 #include "game/views/view_widgets.hpp"
-#include "support/sdl_log_capture.hpp"
+#include "support/frame_warnings.hpp"
 #include "views_fixtures.hpp"
 
 namespace vastrel::render {
 namespace {
+
+using test::validationWarnings;
 
 // Where a sprite stands and what it shows.
 struct Placed {
@@ -147,16 +148,6 @@ TEST_F(SettingsMenuOverlays, TheRotatingNoteIsDimmedJustBelowThePaletteLabel) {
   };
   EXPECT_EQ(placed(note), expected);
   for (travune::Sprite const& s : note) EXPECT_EQ(s.z, kGlyphZ) << s.key;
-}
-
-// Whether the renderer's checks pass the frame without a word.
-std::vector<std::string> validationWarnings(travune::Frame const& frame) {
-  test::SdlLogCapture log;
-  travune::layerDrawOrder(frame.layers);
-  travune::validateSpriteKeys(frame.layers);
-  std::vector<std::string> messages;
-  for (auto const& entry : log.entries()) messages.push_back(entry.message);
-  return messages;
 }
 
 std::vector<travune::Sprite> spritesOf(travune::Frame const& frame) {
