@@ -7,6 +7,9 @@ namespace travune {
 namespace {
 
 constexpr float kTilePx = 8.0f;
+// The art shaders divide by both with shifts and masks.
+static_assert(kPaletteStoreWidth > 0 && (kPaletteStoreWidth & (kPaletteStoreWidth - 1)) == 0);
+static_assert((static_cast<int>(kTilePx) & (static_cast<int>(kTilePx) - 1)) == 0);
 constexpr SDL_FColor kTransparent{0.0f, 0.0f, 0.0f, 0.0f};
 
 struct TileUniforms {

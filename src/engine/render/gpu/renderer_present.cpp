@@ -75,6 +75,15 @@ void Renderer::present(const Frame& frame) {
       target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
       target.load_op = SDL_GPU_LOADOP_CLEAR;
       target.store_op = SDL_GPU_STOREOP_STORE;
+      // Bars need the clear; a picture that fills the window writes every
+      // pixel of it, and clearing first would only cost a pass over it.
+      const auto sw = static_cast<std::int32_t>(swapWidth);
+      const auto sh = static_cast<std::int32_t>(swapHeight);
+      const BlitRect rect = letterboxRect(sw, sh, targetWidth_, targetHeight_);
+      if (output != nullptr && rect.width > 0 &&
+          letterboxScissor(rect, sw, sh) == BlitRect{0, 0, sw, sh}) {
+        target.load_op = SDL_GPU_LOADOP_DONT_CARE;
+      }
       try {
         SDL_GPURenderPass* pass = beginRenderPass(commands.get(), target, "window");
         blitToWindow(pass, output, static_cast<std::int32_t>(swapWidth),

@@ -45,9 +45,12 @@ void main() {
   }
   int tilePx = int(uTilePx);
   ivec2 is = ivec2(s);
-  ivec2 cellAt = is / tilePx;
-  int x = is.x % tilePx;
-  int y = is.y % tilePx;
+  // The tile size is a power of two and s is never below 0 here, so shifts
+  // and masks give what a division would, without the integer divide that
+  // a software rasteriser runs lane by lane.
+  ivec2 cellAt = is >> findLSB(tilePx);
+  int x = is.x & (tilePx - 1);
+  int y = is.y & (tilePx - 1);
   uvec2 texel = texelFetch(uTilemap, cellAt, 0).xy;
   uint cell = texel.x & 0xFFFFu;
   if ((texel.x & 0x10000u) != 0u) x = tilePx - 1 - x;
