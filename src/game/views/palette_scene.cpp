@@ -6,7 +6,7 @@
 #include "game/palette_model.hpp"
 #include "game/views/colour_swatches.hpp"
 #include "game/views/frame_primitives.hpp"
-#include "game/views/piece_art.hpp"
+#include "game/views/block_art.hpp"
 #include "game/views/text_layout.hpp"
 #include "game/views/view_widgets.hpp"
 

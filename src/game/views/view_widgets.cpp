@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "game/views/frame_primitives.hpp"
-#include "game/views/piece_art.hpp"
+#include "game/views/block_art.hpp"
 #include "game/views/text_layout.hpp"
 #include "game/views/tile_refs.hpp"
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "game/stats_pages.hpp"
-#include "game/views/piece_art.hpp"
+#include "game/views/block_art.hpp"
 #include "game/views/view_widgets.hpp"
 
 namespace vastrel::render {

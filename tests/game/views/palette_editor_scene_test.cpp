@@ -13,7 +13,7 @@
 
 #include "engine/render/frame_validation.hpp"
 #include "game/views/frame_primitives.hpp"
-#include "game/views/piece_art.hpp"
+#include "game/views/block_art.hpp"
 #include "game/views/text_layout.hpp"
 #include "game/views/view_widgets.hpp"
 #include "scene_screen.hpp"

@@ -8,7 +8,7 @@
 #include "engine/render/frame_validation.hpp"
 #include "game/views/colour_swatches.hpp"
 #include "game/views/frame_primitives.hpp"
-#include "game/views/piece_art.hpp"
+#include "game/views/block_art.hpp"
 #include "scene_screen.hpp"
 #include "support/sdl_log_capture.hpp"
 #include "views_fixtures.hpp"

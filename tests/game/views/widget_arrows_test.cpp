@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/views/piece_art.hpp"
+#include "game/views/block_art.hpp"
 #include "views_fixtures.hpp"
 
 namespace vastrel::render {

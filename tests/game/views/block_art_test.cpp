@@ -1,4 +1,4 @@
-#include "game/views/piece_art.hpp"
+#include "game/views/block_art.hpp"
 
 #include <gtest/gtest.h>
 
