@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "engine/render/gpu/frame_recorder.hpp"
 #include "engine/render/gpu/region_uniforms.hpp"
 
@@ -13,6 +15,14 @@ PipelineId withBlend(PipelineId plain, bool blend) {
   return blend ? blendTwin(plain) : plain;
 }
 
+// The polygon a polygon pass draws: the shape itself, or the points sampled
+// along a curve that has no curve pass of its own, kept in `sampled`.
+const RegionShape& polygonOf(const RegionShape& shape, RegionForm form,
+                             std::optional<RegionShape>& sampled) {
+  if (form != RegionForm::sampledCurve) return shape;
+  return sampled.emplace(sampleCurveRegion(shape));
+}
+
 }  // namespace
 
 void Renderer::FrameRecorder::drawRegionSelect(SDL_GPUTexture* target, SDL_GPUTexture* effected,
@@ -23,19 +33,15 @@ void Renderer::FrameRecorder::drawRegionSelect(SDL_GPUTexture* target, SDL_GPUTe
   const float snap = context_.snap;
   SDL_GPUSampler* nearest = renderer_.nearestSampler_.get();
   SDL_GPURenderPass* pass = beginPass(target, load);
-  switch (regionForm(shape, effects_.curveMasks.size())) {
+  const RegionForm form = regionForm(shape, effects_.curveMasks.size());
+  switch (form) {
     case RegionForm::polygon:
-      if (bindPipeline(pass, withBlend(kRegionSelect, blend))) {
-        bindSamplers(pass, {{effected, nearest}, {source, nearest}});
-        push(context_.commands, packRegionPolygon(shape, logical, blendMode, amount, snap));
-        SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
-      }
-      break;
     case RegionForm::sampledCurve:
       if (bindPipeline(pass, withBlend(kRegionSelect, blend))) {
+        std::optional<RegionShape> sampled;
         bindSamplers(pass, {{effected, nearest}, {source, nearest}});
         push(context_.commands,
-             packRegionPolygon(sampleCurveRegion(shape), logical, blendMode, amount, snap));
+             packRegionPolygon(polygonOf(shape, form, sampled), logical, blendMode, amount, snap));
         SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
       }
       break;
@@ -69,19 +75,15 @@ void Renderer::FrameRecorder::drawRegionStencil(SDL_GPUTexture* target, SDL_GPUT
   const float snap = context_.snap;
   SDL_GPUSampler* nearest = renderer_.nearestSampler_.get();
   SDL_GPURenderPass* pass = beginPass(target, load);
-  switch (regionForm(shape, effects_.curveMasks.size())) {
+  const RegionForm form = regionForm(shape, effects_.curveMasks.size());
+  switch (form) {
     case RegionForm::polygon:
-      if (bindPipeline(pass, withBlend(kRegionStencil, blend))) {
-        bindSamplers(pass, {{source, nearest}});
-        push(context_.commands, packStencilPolygon(shape, stencilMode, logical, feather, snap));
-        SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
-      }
-      break;
     case RegionForm::sampledCurve:
       if (bindPipeline(pass, withBlend(kRegionStencil, blend))) {
+        std::optional<RegionShape> sampled;
         bindSamplers(pass, {{source, nearest}});
-        push(context_.commands,
-             packStencilPolygon(sampleCurveRegion(shape), stencilMode, logical, feather, snap));
+        push(context_.commands, packStencilPolygon(polygonOf(shape, form, sampled), stencilMode,
+                                                   logical, feather, snap));
         SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
       }
       break;
