@@ -202,9 +202,8 @@ TEST_F(RendererTest, PresentingWithoutAWindowCompilesAnEmptyFrameToOpaqueBlack) 
   }
 }
 
-TEST_F(RendererTest, TexturesEverySpritePassBindsStartCleared) {
-  Renderer renderer(sharedGpuDevice(), nullptr, {16, 8});
-  const RendererProbe probe(renderer);
+// One 8 x 8 sprite of a one-cell sheet, its sheet and palette uploaded.
+std::vector<Sprite> oneSpriteScene(Renderer& renderer) {
   const std::vector<std::uint8_t> indices(64, 1);
   renderer.uploadAtlas(indices, 8, 8, {8, 8}, 1, {}, 0, 0, 0);
   const Rgba8 colours[2] = {{0, 0, 0, 255}, {255, 255, 255, 255}};
@@ -213,11 +212,24 @@ TEST_F(RendererTest, TexturesEverySpritePassBindsStartCleared) {
   sprites[0].key = "s";
   sprites[0].width = 8;
   sprites[0].height = 8;
+  return sprites;
+}
+
+// A frame of one sprite layer over `sprites`, which must outlive it.
+Frame spriteFrame(const std::vector<Sprite>& sprites) {
   Frame frame;
   Layer layer;
   layer.key = "sprites";
   layer.content = SpriteSpan{sprites};
   frame.layers.push_back(layer);
+  return frame;
+}
+
+TEST_F(RendererTest, TexturesEverySpritePassBindsStartCleared) {
+  Renderer renderer(sharedGpuDevice(), nullptr, {16, 8});
+  const RendererProbe probe(renderer);
+  std::vector<Sprite> sprites = oneSpriteScene(renderer);
+  const Frame frame = spriteFrame(sprites);
   renderer.present(frame);
   EXPECT_EQ(probe.stats().spriteDrawCalls, 1u);
 
@@ -242,19 +254,8 @@ TEST_F(RendererTest, TexturesEverySpritePassBindsStartCleared) {
 TEST_F(RendererTest, AnIdleEmissionAtlasThatCannotBeClearedIsNeverBound) {
   Renderer renderer(sharedGpuDevice(), nullptr, {16, 8});
   const RendererProbe probe(renderer);
-  const std::vector<std::uint8_t> indices(64, 1);
-  renderer.uploadAtlas(indices, 8, 8, {8, 8}, 1, {}, 0, 0, 0);
-  const Rgba8 colours[2] = {{0, 0, 0, 255}, {255, 255, 255, 255}};
-  renderer.uploadPalette(colours);
-  std::vector<Sprite> sprites(1);
-  sprites[0].key = "s";
-  sprites[0].width = 8;
-  sprites[0].height = 8;
-  Frame frame;
-  Layer layer;
-  layer.key = "sprites";
-  layer.content = SpriteSpan{sprites};
-  frame.layers.push_back(layer);
+  std::vector<Sprite> sprites = oneSpriteScene(renderer);
+  const Frame frame = spriteFrame(sprites);
 
   for (const char* const call :
        {"SDL_AcquireGPUCommandBuffer", "SDL_BeginGPURenderPass", "SDL_SubmitGPUCommandBuffer"}) {
