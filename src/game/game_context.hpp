@@ -178,7 +178,7 @@ struct GameContext {
   // Sound requests of this frame, handed to the driver and cleared by the
   // sound tick; a later write before it replaces an earlier one.
   std::uint8_t musicRequest = 0;
-  std::uint8_t effectRequest = 0;
+  std::uint8_t effectRequest = 0;  // effect_sounds.hpp names the values
   std::uint8_t noiseRequest = 0;
   std::uint8_t topOutRequest = 0;
   std::uint8_t stopRequest = 0;

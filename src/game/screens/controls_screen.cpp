@@ -6,6 +6,7 @@
 
 #include "game/controls_model.hpp"
 #include "game/controls_table.hpp"
+#include "game/effect_sounds.hpp"
 #include "game/screens/screen_keys.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/screens/settings_menu.hpp"
@@ -14,8 +15,6 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr std::uint8_t kMoveSound = 1;
-constexpr std::uint8_t kConfirmSound = 2;
 constexpr std::int32_t kEscapeScancode = 41;
 constexpr std::uint8_t kLastActionRow = kControlActionCount - 1;
 
@@ -40,25 +39,25 @@ void applyAndSave(ControlsWiring const& wiring) {
 void rowUp(GameContext& ctx, ControlsWirings const&) {
   if (ctx.controlsRow == 0) return;
   --ctx.controlsRow;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void rowDown(GameContext& ctx, ControlsWirings const&) {
   if (ctx.controlsRow >= kRestoreDefaultsRow) return;
   ++ctx.controlsRow;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void columnLeft(GameContext& ctx, ControlsWirings const&) {
   if (ctx.controlsRow == kRestoreDefaultsRow || ctx.controlsColumn != kPadColumn) return;
   ctx.controlsColumn = kKeyColumn;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void columnRight(GameContext& ctx, ControlsWirings const&) {
   if (ctx.controlsRow == kRestoreDefaultsRow || ctx.controlsColumn != kKeyColumn) return;
   ctx.controlsColumn = kPadColumn;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 // The question is asked only when there is something to restore.
@@ -68,7 +67,7 @@ void openQuestion(GameContext& ctx, ControlsWirings const& wirings) {
   restartScreenBlink(ctx);
   ctx.controlsQuestion = 1;
   ctx.controlsAnswer = 0;
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
 }
 
 void choose(GameContext& ctx, ControlsWirings const& wirings) {
@@ -99,20 +98,20 @@ constexpr std::array<ControlsKey, 7> mainKeyTable{{
 void answerNo(GameContext& ctx, ControlsWirings const&) {
   if (ctx.controlsAnswer != 1) return;
   ctx.controlsAnswer = 0;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void answerYes(GameContext& ctx, ControlsWirings const&) {
   if (ctx.controlsAnswer != 0) return;
   ctx.controlsAnswer = 1;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void closeQuestion(GameContext& ctx, ControlsWirings const&) {
   restartScreenBlink(ctx);
   ctx.controlsQuestion = 0;
   ctx.controlsAnswer = 0;
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
 }
 
 void answer(GameContext& ctx, ControlsWirings const& wirings) {
@@ -166,7 +165,7 @@ void pollCapture(GameContext& ctx, ControlsWiring const& wiring) {
   }
   ctx.controlsCapturing = 0;
   applyAndSave(wiring);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
   // The key or button just bound must not act on the screen as well.
   ctx.controlsAwaitRelease = 1;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "game/effect_sounds.hpp"
 #include "game/palette_editing.hpp"
 #include "game/screens/palette_settings_screen.hpp"
 #include "game/screens/screen_keys.hpp"
@@ -13,8 +14,6 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr std::uint8_t kMoveSound = 1;
-constexpr std::uint8_t kConfirmSound = 2;
 constexpr std::uint8_t kLastSlot = kPresetSlotCount;
 constexpr std::uint8_t kLastComponent = 2;  // blue
 constexpr std::uint8_t kLastDigit = 2;      // ones
@@ -50,7 +49,7 @@ void writePalettes(CustomPaletteWiring const& wiring) {
 }
 
 void leave(GameContext& ctx) {
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
   openPaletteSettings(ctx);
 }
 
@@ -66,7 +65,7 @@ void storeIntoSlot(GameContext& ctx, EditorWirings const& wirings, PaletteSlot& 
   slot.used = 1;
   slot.ramp = wirings.palettes.palettes->working;
   writePalettes(wirings.palettes);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 // Clearing the only slot that named the palette in use leaves the settings
@@ -76,7 +75,7 @@ void clearSlot(GameContext& ctx, EditorWirings const& wirings, PaletteSlot& slot
   bool const heldWorking = slot.ramp == palettes.working;
   slot = PaletteSlot{0, render::kGreyShadeRamp};
   writePalettes(wirings.palettes);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 
   Settings const* live = wirings.settings.settings;
   Settings changed = live != nullptr ? *live : Settings{};
@@ -90,7 +89,7 @@ void openQuestion(GameContext& ctx, std::uint8_t question) {
   ctx.paletteEditor.question = question;
   ctx.paletteEditor.answer = 0;
   restartScreenBlink(ctx);
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
 }
 
 // Main mode.
@@ -102,14 +101,14 @@ void rowUp(GameContext& ctx, EditorWirings const&) {
     return;
   }
   --editor.row;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void rowDown(GameContext& ctx, EditorWirings const&) {
   PaletteEditorState& editor = ctx.paletteEditor;
   if (editor.row >= palette_row::kLastShade) return;
   ++editor.row;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void moveLeft(GameContext& ctx, EditorWirings const& wirings) {
@@ -123,7 +122,7 @@ void moveLeft(GameContext& ctx, EditorWirings const& wirings) {
   } else {
     return;
   }
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void moveRight(GameContext& ctx, EditorWirings const& wirings) {
@@ -137,7 +136,7 @@ void moveRight(GameContext& ctx, EditorWirings const& wirings) {
   } else {
     return;
   }
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void confirmEditorRow(GameContext& ctx, EditorWirings const& wirings) {
@@ -163,7 +162,7 @@ void confirmEditorRow(GameContext& ctx, EditorWirings const& wirings) {
         return;
       }
       loadSlot(wirings, *slot);
-      ctx.effectRequest = kMoveSound;
+      ctx.effectRequest = effect_sounds::kMove;
       return;
     case palette_row::kSave:
       if (!used) {
@@ -199,13 +198,13 @@ constexpr std::array<EditorKey, 7> mainKeyTable{{
 void answerNo(GameContext& ctx, EditorWirings const&) {
   if (ctx.paletteEditor.answer != 1) return;
   ctx.paletteEditor.answer = 0;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void answerYes(GameContext& ctx, EditorWirings const&) {
   if (ctx.paletteEditor.answer != 0) return;
   ctx.paletteEditor.answer = 1;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 // Its confirm sound replaces the move sound of a store or clear just made.
@@ -213,7 +212,7 @@ void closeQuestion(GameContext& ctx, EditorWirings const&) {
   ctx.paletteEditor.question = palette_question::kNone;
   ctx.paletteEditor.answer = 0;
   restartScreenBlink(ctx);
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
 }
 
 void answerEditorQuestion(GameContext& ctx, EditorWirings const& wirings) {
@@ -260,24 +259,24 @@ void stepShadeValue(GameContext& ctx, EditorWirings const& wirings, int step) {
   setShadeComponent(palettes->working, shadeColour(editor), editor.component, stepped);
   showWorking(wirings.palettes);
   writePalettes(wirings.palettes);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void digitLeft(GameContext& ctx, EditorWirings const&) {
   if (ctx.paletteEditor.digit < 1) return;
   --ctx.paletteEditor.digit;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void digitRight(GameContext& ctx, EditorWirings const&) {
   if (ctx.paletteEditor.digit >= kLastDigit) return;
   ++ctx.paletteEditor.digit;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void acceptShadeEdit(GameContext& ctx, EditorWirings const&) {
   ctx.paletteEditor.editing = 0;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 // Puts back the value from before editing, writing only when it changed.

@@ -11,6 +11,7 @@
 
 #include "game/achievements.hpp"
 #include "game/digits.hpp"
+#include "game/effect_sounds.hpp"
 #include "game/open_stats_screen.hpp"
 #include "game/play_rules_table.hpp"
 #include "game/return_states.hpp"
@@ -22,9 +23,6 @@
 
 namespace vastrel::systems {
 namespace {
-
-constexpr std::uint8_t kMoveSound = 1;
-constexpr std::uint8_t kConfirmSound = 2;
 
 constexpr std::uint8_t kAllFilter = 0xFF;
 constexpr std::uint8_t kHeartLevels = 10;  // heart-table levels follow the normal ones
@@ -332,10 +330,10 @@ bool stepModePage(GameContext& ctx, std::size_t page, std::int32_t direction) {
     if (position < 0 || position > 3) return true;
     ctx.pageIndex = static_cast<std::uint8_t>(position / 2);
     ctx.filterRow = static_cast<std::uint8_t>(position % 2);
-    ctx.effectRequest = kMoveSound;
+    ctx.effectRequest = effect_sounds::kMove;
   } else if ((direction > 0 && page == 0) || (direction < 0 && page == 1)) {
     ctx.pageIndex = direction > 0 ? 1 : 0;
-    ctx.effectRequest = kMoveSound;
+    ctx.effectRequest = effect_sounds::kMove;
   }
   return true;
 }
@@ -352,7 +350,7 @@ void moveFilter(GameContext& ctx, std::size_t, std::int32_t direction) {
   std::int32_t const target = value < limit ? value + 1 + direction : direction;
   if (target < 0 || target > limit) return;
   filter = target == 0 ? kAllFilter : static_cast<std::uint8_t>(target - 1);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void installStatsOption(GameStateDispatcher& dispatcher, Settings& settings,
@@ -386,7 +384,7 @@ ListWiring chooserWiring() {
     ctx.filterRow = 0;
     ctx.heartScope = kBothTables;
     ctx.statsCategory = category;
-    ctx.effectRequest = kConfirmSound;
+    ctx.effectRequest = effect_sounds::kConfirm;
     std::uint8_t const scope = statsScope(category);
     if (scope == stats_category::kAchievements) {
       pushReturnState(ctx, states::kAchievementsEnter);
@@ -415,7 +413,7 @@ ListWiring scopeWiring() {
   };
   wiring.select = [](GameContext& ctx, std::size_t index) {
     ctx.heartScope = kScopeOfRow[std::min(index, kScopeOfRow.size() - 1)];
-    ctx.effectRequest = kConfirmSound;
+    ctx.effectRequest = effect_sounds::kConfirm;
     pushReturnState(ctx, states::kStatsPages);
   };
   wiring.back = [](GameContext& ctx) {
