@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "game/board_map.hpp"
 #include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/stats_model.hpp"
 
 namespace vastrel::systems {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "game/board_map.hpp"
 #include "game/dispatcher.hpp"
 #include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/play_rules_table.hpp"
 #include "game/sprite_layouts_table.hpp"
 #include "game/sprite_objects.hpp"

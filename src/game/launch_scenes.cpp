@@ -5,6 +5,7 @@
 
 #include "game/board_map.hpp"
 #include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/launch_scene_tables.hpp"
 #include "game/line_clears.hpp"
 #include "game/menu_screens.hpp"

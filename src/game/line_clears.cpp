@@ -6,6 +6,7 @@
 #include "game/board_map.hpp"
 #include "game/digits.hpp"
 #include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/stats_model.hpp"
 
 namespace vastrel::systems {

@@ -8,6 +8,7 @@
 #include "game/digits.hpp"
 #include "game/effect_sounds.hpp"
 #include "game/falling_block.hpp"
+#include "game/game_state.hpp"
 #include "game/line_clears.hpp"
 #include "game/open_settings.hpp"
 #include "game/play_screens_table.hpp"

@@ -5,6 +5,7 @@
 
 #include "game/board_map.hpp"
 #include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/play_rules_table.hpp"
 #include "game/play_screens_table.hpp"
 

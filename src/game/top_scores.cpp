@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/board_map.hpp"
 #include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/line_clears.hpp"
 #include "game/menu_screens.hpp"
 

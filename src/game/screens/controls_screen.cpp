@@ -15,7 +15,6 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr std::int32_t kEscapeScancode = 41;
 constexpr std::uint8_t kLastActionRow = kControlActionCount - 1;
 
 struct ControlsWirings {

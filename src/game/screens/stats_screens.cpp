@@ -12,6 +12,7 @@
 #include "game/achievements.hpp"
 #include "game/digits.hpp"
 #include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/open_stats_screen.hpp"
 #include "game/play_rules_table.hpp"
 #include "game/return_states.hpp"
@@ -20,6 +21,7 @@
 #include "game/screens/stats_texts_table.hpp"
 #include "game/stats_model.hpp"
 #include "game/text_tiles.hpp"
+#include "game/tile_map.hpp"
 
 namespace vastrel::systems {
 namespace {
@@ -39,7 +41,6 @@ constexpr std::uint8_t kCountColumn = 12;
 constexpr std::uint8_t kCountPairs = 3;
 constexpr std::uint8_t kScoreColumn = 8;
 constexpr std::uint8_t kScorePairs = 5;
-constexpr std::uint8_t kHeartTile = 39;
 constexpr std::uint8_t kHeartAfterValue = 18;
 constexpr std::uint8_t kEarnedCountColumn = 16;
 constexpr std::uint8_t kHeartAfterScopeRow = 9;
@@ -55,9 +56,6 @@ constexpr std::uint8_t kModePieceRow = 9;
 constexpr std::array<std::uint8_t, 3> kPieceColumns{1, 7, 13};
 constexpr std::uint8_t kPieceRowStep = 3;
 
-constexpr std::uint8_t kModeA = 0x37;
-constexpr std::uint8_t kModeB = 0x77;
-constexpr std::uint8_t kModeC = 0xC7;
 constexpr std::uint8_t kFirstMusic = 0x1C;
 
 constexpr std::size_t kAllTimePages = 6;
@@ -69,19 +67,19 @@ constexpr std::array<std::uint8_t, 3> kScopeOfRow{kBothTables, 0, 1};
 std::uint8_t modeByte(std::uint8_t category) {
   switch (category) {
     case stats_category::kModeB:
-      return kModeB;
+      return modes::kTypeB;
     case stats_category::kModeC:
-      return kModeC;
+      return modes::kTypeC;
     default:
-      return kModeA;
+      return modes::kTypeA;
   }
 }
 
 char modeLetter(std::uint8_t mode) {
   switch (mode) {
-    case kModeB:
+    case modes::kTypeB:
       return stats_value::kLetters[1];
-    case kModeC:
+    case modes::kTypeC:
       return stats_value::kLetters[2];
     default:
       return stats_value::kLetters[0];
@@ -139,8 +137,8 @@ void drawPieceCounts(TileMap& map, std::uint8_t firstRow, StatsEntry const& tota
 // Where the longest game was played: "a-5", "b-3-2", "c-4-14".
 std::string playedAt(StatsRowRef const& best) {
   char const letter = modeLetter(best.mode);
-  if (best.mode == kModeB) return fmt::format("{}-{}-{}", letter, best.level, best.height);
-  if (best.mode == kModeC) {
+  if (best.mode == modes::kTypeB) return fmt::format("{}-{}-{}", letter, best.level, best.height);
+  if (best.mode == modes::kTypeC) {
     return fmt::format("{}-{}-{}", letter, best.level,
                        riseSpeedTable[std::min<std::size_t>(best.height, 5)]);
   }
