@@ -7,6 +7,7 @@
 #include "game/controls_model.hpp"
 #include "game/controls_table.hpp"
 #include "game/effect_sounds.hpp"
+#include "game/screens/question_keys.hpp"
 #include "game/screens/screen_keys.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/screens/settings_menu.hpp"
@@ -59,14 +60,15 @@ void columnRight(GameContext& ctx, ControlsWirings const&) {
   ctx.effectRequest = effect_sounds::kMove;
 }
 
+QuestionBytes restoreQuestion(GameContext& ctx) {
+  return {ctx.controlsQuestion, ctx.controlsAnswer};
+}
+
 // The question is asked only when there is something to restore.
-void openQuestion(GameContext& ctx, ControlsWirings const& wirings) {
+void askToRestoreDefaults(GameContext& ctx, ControlsWirings const& wirings) {
   Controls const* controls = wirings.controls.controls;
   if (controls == nullptr || controlsAreDefault(*controls)) return;
-  restartScreenBlink(ctx);
-  ctx.controlsQuestion = 1;
-  ctx.controlsAnswer = 0;
-  ctx.effectRequest = effect_sounds::kConfirm;
+  openQuestion(ctx, restoreQuestion(ctx), 1);
 }
 
 void choose(GameContext& ctx, ControlsWirings const& wirings) {
@@ -74,7 +76,7 @@ void choose(GameContext& ctx, ControlsWirings const& wirings) {
     ctx.controlsCapturing = 1;
     beginCapture(wirings.controls);
   } else if (ctx.controlsRow == kRestoreDefaultsRow) {
-    openQuestion(ctx, wirings);
+    askToRestoreDefaults(ctx, wirings);
   }
 }
 
@@ -92,45 +94,16 @@ constexpr std::array<ControlsKey, 7> mainKeyTable{{
     {input::kBack, leave},
 }};
 
-// Question mode.
-
-void answerNo(GameContext& ctx, ControlsWirings const&) {
-  if (ctx.controlsAnswer != 1) return;
-  ctx.controlsAnswer = 0;
-  ctx.effectRequest = effect_sounds::kMove;
-}
-
-void answerYes(GameContext& ctx, ControlsWirings const&) {
-  if (ctx.controlsAnswer != 0) return;
-  ctx.controlsAnswer = 1;
-  ctx.effectRequest = effect_sounds::kMove;
-}
-
-void closeQuestion(GameContext& ctx, ControlsWirings const&) {
-  restartScreenBlink(ctx);
-  ctx.controlsQuestion = 0;
-  ctx.controlsAnswer = 0;
-  ctx.effectRequest = effect_sounds::kConfirm;
-}
-
-void answer(GameContext& ctx, ControlsWirings const& wirings) {
+// Question mode: the shared question keys run this on "yes" and then close
+// the question.
+void restoreDefaults(GameContext& ctx, ControlsWirings const& wirings) {
   ControlsWiring const& wiring = wirings.controls;
-  if (ctx.controlsAnswer == 1 && wiring.controls != nullptr) {
-    *wiring.controls = defaultControls;
-    applyAndSave(wiring);
-    // The key that said yes must not act on the screen as well.
-    ctx.controlsAwaitRelease = 1;
-  }
-  closeQuestion(ctx, wirings);
+  if (wiring.controls == nullptr) return;
+  *wiring.controls = defaultControls;
+  applyAndSave(wiring);
+  // The key that said yes must not act on the screen as well.
+  ctx.controlsAwaitRelease = 1;
 }
-
-constexpr std::array<ControlsKey, 5> questionKeyTable{{
-    {input::kMenuLeft, answerNo},
-    {input::kMenuRight, answerYes},
-    {input::kConfirm, answer},
-    {input::kStart, answer},
-    {input::kBack, closeQuestion},
-}};
 
 // Capture mode: binds what was pressed when it suits the column, cancels on
 // Escape, and otherwise waits for another press.
@@ -180,7 +153,8 @@ void runControlsScreen(GameContext& ctx, ControlsWirings const& wirings) {
   }
   toggleCursorBlink(ctx);
   if (ctx.controlsQuestion == 1) {
-    dispatchKeys(ctx, wirings, questionKeyTable);
+    runQuestionKeys(ctx,
+                    OpenQuestion<ControlsWirings>{restoreQuestion(ctx), wirings, restoreDefaults});
   } else {
     dispatchKeys(ctx, wirings, mainKeyTable);
   }

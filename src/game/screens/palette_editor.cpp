@@ -7,6 +7,7 @@
 #include "game/effect_sounds.hpp"
 #include "game/palette_editing.hpp"
 #include "game/screens/palette_settings_screen.hpp"
+#include "game/screens/question_keys.hpp"
 #include "game/screens/screen_keys.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/text_tiles.hpp"
@@ -85,11 +86,8 @@ void clearSlot(GameContext& ctx, EditorWirings const& wirings, PaletteSlot& slot
   }
 }
 
-void openQuestion(GameContext& ctx, std::uint8_t question) {
-  ctx.paletteEditor.question = question;
-  ctx.paletteEditor.answer = 0;
-  restartScreenBlink(ctx);
-  ctx.effectRequest = effect_sounds::kConfirm;
+QuestionBytes editorQuestion(GameContext& ctx) {
+  return {ctx.paletteEditor.question, ctx.paletteEditor.answer};
 }
 
 // Main mode.
@@ -158,7 +156,7 @@ void confirmEditorRow(GameContext& ctx, EditorWirings const& wirings) {
     case palette_row::kLoad:
       if (!used || holdsWorking) return;
       if (isWorkingPaletteUnsaved(*palettes)) {
-        openQuestion(ctx, palette_question::kLoadOverUnsaved);
+        openQuestion(ctx, editorQuestion(ctx), palette_question::kLoadOverUnsaved);
         return;
       }
       loadSlot(wirings, *slot);
@@ -168,11 +166,11 @@ void confirmEditorRow(GameContext& ctx, EditorWirings const& wirings) {
       if (!used) {
         storeIntoSlot(ctx, wirings, *slot);
       } else if (!holdsWorking) {
-        openQuestion(ctx, palette_question::kReplaceSlot);
+        openQuestion(ctx, editorQuestion(ctx), palette_question::kReplaceSlot);
       }
       return;
     case palette_row::kClear:
-      if (used) openQuestion(ctx, palette_question::kClearSlot);
+      if (used) openQuestion(ctx, editorQuestion(ctx), palette_question::kClearSlot);
       return;
     default:
       return;
@@ -193,56 +191,27 @@ constexpr std::array<EditorKey, 7> mainKeyTable{{
     {input::kBack, leaveEditor},
 }};
 
-// Question mode.
-
-void answerNo(GameContext& ctx, EditorWirings const&) {
-  if (ctx.paletteEditor.answer != 1) return;
-  ctx.paletteEditor.answer = 0;
-  ctx.effectRequest = effect_sounds::kMove;
-}
-
-void answerYes(GameContext& ctx, EditorWirings const&) {
-  if (ctx.paletteEditor.answer != 0) return;
-  ctx.paletteEditor.answer = 1;
-  ctx.effectRequest = effect_sounds::kMove;
-}
-
-// Its confirm sound replaces the move sound of a store or clear just made.
-void closeQuestion(GameContext& ctx, EditorWirings const&) {
-  ctx.paletteEditor.question = palette_question::kNone;
-  ctx.paletteEditor.answer = 0;
-  restartScreenBlink(ctx);
-  ctx.effectRequest = effect_sounds::kConfirm;
-}
-
+// Question mode: the shared question keys run this on "yes" and then close
+// the question, whose confirm sound replaces the move sound of a store or
+// clear just made.
 void answerEditorQuestion(GameContext& ctx, EditorWirings const& wirings) {
   PaletteEditorState const& editor = ctx.paletteEditor;
   PaletteSlot* slot = shownSlot(editor, wirings.palettes.palettes);
-  if (editor.answer == 1 && slot != nullptr) {
-    switch (editor.question) {
-      case palette_question::kLoadOverUnsaved:
-        loadSlot(wirings, *slot);
-        break;
-      case palette_question::kReplaceSlot:
-        storeIntoSlot(ctx, wirings, *slot);
-        break;
-      case palette_question::kClearSlot:
-        clearSlot(ctx, wirings, *slot);
-        break;
-      default:
-        break;
-    }
+  if (slot == nullptr) return;
+  switch (editor.question) {
+    case palette_question::kLoadOverUnsaved:
+      loadSlot(wirings, *slot);
+      break;
+    case palette_question::kReplaceSlot:
+      storeIntoSlot(ctx, wirings, *slot);
+      break;
+    case palette_question::kClearSlot:
+      clearSlot(ctx, wirings, *slot);
+      break;
+    default:
+      break;
   }
-  closeQuestion(ctx, wirings);
 }
-
-constexpr std::array<EditorKey, 5> questionKeyTable{{
-    {input::kMenuLeft, answerNo},
-    {input::kMenuRight, answerYes},
-    {input::kConfirm, answerEditorQuestion},
-    {input::kStart, answerEditorQuestion},
-    {input::kBack, closeQuestion},
-}};
 
 // Value editing mode.
 
@@ -320,7 +289,8 @@ void runPaletteEditor(GameContext& ctx, EditorWirings const& wirings) {
   editor.preview = (ctx.held & input::kSelect) != 0 ? 1 : 0;
   if (editor.preview != 0) return;
   if (editor.question != palette_question::kNone) {
-    dispatchKeys(ctx, wirings, questionKeyTable);
+    runQuestionKeys(
+        ctx, OpenQuestion<EditorWirings>{editorQuestion(ctx), wirings, answerEditorQuestion});
   } else if (editor.editing != 0) {
     runValueEditing(ctx, wirings);
   } else {

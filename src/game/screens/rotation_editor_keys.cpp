@@ -11,6 +11,7 @@
 #include "game/effect_sounds.hpp"
 #include "game/palette_model.hpp"
 #include "game/rotation_editor_model.hpp"
+#include "game/screens/question_keys.hpp"
 #include "game/screens/rotation_name_wheel_table.hpp"
 #include "game/screens/rotation_screen.hpp"
 #include "game/screens/screen_keys.hpp"
@@ -130,14 +131,15 @@ void beginRotationNameEntry(GameContext& ctx, RotationEditorWirings const& wirin
   ctx.effectRequest = effect_sounds::kConfirm;
 }
 
-// Main mode.
-
-void openQuestion(GameContext& ctx, EditorQuestion question) {
-  editor(ctx).question = static_cast<std::uint8_t>(question);
-  editor(ctx).answer = 0;
-  restartScreenBlink(ctx);
-  ctx.effectRequest = effect_sounds::kConfirm;
+QuestionBytes editorQuestion(GameContext& ctx) {
+  return {editor(ctx).question, editor(ctx).answer};
 }
+
+void ask(GameContext& ctx, EditorQuestion question) {
+  openQuestion(ctx, editorQuestion(ctx), static_cast<std::uint8_t>(question));
+}
+
+// Main mode.
 
 void rowUp(GameContext& ctx, RotationEditorWirings const&) {
   RotationEditorState& state = editor(ctx);
@@ -226,7 +228,7 @@ void runPresetAction(GameContext& ctx, RotationEditorWirings const& wirings) {
   switch (state.row) {
     case row::kLoad:
       if (isWorkingRotationUnsaved(rotations)) {
-        openQuestion(ctx, EditorQuestion::loadOverUnsaved);
+        ask(ctx, EditorQuestion::loadOverUnsaved);
       } else {
         loadRotationPreset(ctx, wirings);
       }
@@ -236,12 +238,12 @@ void runPresetAction(GameContext& ctx, RotationEditorWirings const& wirings) {
       if (slot.used == 0 || slot.ramps == rotations.working) {
         beginRotationNameEntry(ctx, wirings);
       } else {
-        openQuestion(ctx, EditorQuestion::replaceSlot);
+        ask(ctx, EditorQuestion::replaceSlot);
       }
       break;
     }
     case row::kClear:
-      openQuestion(ctx, EditorQuestion::clearSlot);
+      ask(ctx, EditorQuestion::clearSlot);
       break;
     default:
       break;
@@ -272,54 +274,26 @@ constexpr std::array<EditorKey, 7> mainKeyTable{{
     {input::kBack, leave},
 }};
 
-// Question mode.
-
-void answerNo(GameContext& ctx, RotationEditorWirings const&) {
-  if (editor(ctx).answer != 1) return;
-  editor(ctx).answer = 0;
-  ctx.effectRequest = effect_sounds::kMove;
-}
-
-void answerYes(GameContext& ctx, RotationEditorWirings const&) {
-  if (editor(ctx).answer != 0) return;
-  editor(ctx).answer = 1;
-  ctx.effectRequest = effect_sounds::kMove;
-}
-
-void closeQuestion(GameContext& ctx, RotationEditorWirings const&) {
-  editor(ctx).question = 0;
-  editor(ctx).answer = 0;
-  restartScreenBlink(ctx);
-  ctx.effectRequest = effect_sounds::kConfirm;
-}
-
-void answer(GameContext& ctx, RotationEditorWirings const& wirings) {
-  if (editor(ctx).answer == 1 && wirings.rotation.rotations != nullptr) {
-    switch (static_cast<EditorQuestion>(editor(ctx).question)) {
-      case EditorQuestion::loadOverUnsaved:
-        loadRotationPreset(ctx, wirings);
-        break;
-      case EditorQuestion::replaceSlot:
-        closeQuestion(ctx, wirings);
-        beginRotationNameEntry(ctx, wirings);
-        break;
-      case EditorQuestion::clearSlot:
-        clearRotationPreset(ctx, wirings);
-        break;
-      default:
-        break;
-    }
+// Question mode: the shared question keys run this on "yes" and then close
+// the question. Replacing a slot goes on to name entry, which takes over
+// from the closed question.
+void answerEditorQuestion(GameContext& ctx, RotationEditorWirings const& wirings) {
+  if (wirings.rotation.rotations == nullptr) return;
+  switch (static_cast<EditorQuestion>(editor(ctx).question)) {
+    case EditorQuestion::loadOverUnsaved:
+      loadRotationPreset(ctx, wirings);
+      break;
+    case EditorQuestion::replaceSlot:
+      closeQuestion(ctx, editorQuestion(ctx));
+      beginRotationNameEntry(ctx, wirings);
+      break;
+    case EditorQuestion::clearSlot:
+      clearRotationPreset(ctx, wirings);
+      break;
+    default:
+      break;
   }
-  closeQuestion(ctx, wirings);
 }
-
-constexpr std::array<EditorKey, 5> questionKeyTable{{
-    {input::kMenuLeft, answerNo},
-    {input::kMenuRight, answerYes},
-    {input::kConfirm, answer},
-    {input::kStart, answer},
-    {input::kBack, closeQuestion},
-}};
 
 // Picking mode.
 
@@ -487,7 +461,8 @@ void handleRotationEditor(GameContext& ctx, RotationEditorWirings const& wirings
   if (state.naming != 0) {
     runNaming(ctx, wirings);
   } else if (state.question != 0) {
-    dispatchKeys(ctx, wirings, questionKeyTable);
+    runQuestionKeys(ctx, OpenQuestion<RotationEditorWirings>{editorQuestion(ctx), wirings,
+                                                             answerEditorQuestion});
   } else if (state.picking != 0) {
     runPicking(ctx, wirings);
   } else {
