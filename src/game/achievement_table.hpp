@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "game/achievement_records.hpp"
+#include "game/game_state.hpp"
 
 namespace vastrel {
 
@@ -28,7 +29,7 @@ enum class AchievementConditionKind : std::uint8_t {
 };
 
 // One achievement: its place on the achievements screen, its texts and its
-// condition. Fields its kind does not read are 0, the mode byte 0x37.
+// condition. Fields its kind does not read are 0 (the mode byte A-type's).
 struct AchievementDefinition {
   std::uint16_t id = 0;  // the position in the table and the record index
   std::uint8_t group = 0;
@@ -37,7 +38,7 @@ struct AchievementDefinition {
   std::string_view name;
   std::string_view description;
   AchievementConditionKind kind = AchievementConditionKind::ScoreInMode;
-  std::uint8_t mode = 0x37;
+  std::uint8_t mode = modes::kTypeA;
   std::uint32_t threshold = 0;
   std::uint8_t level = 0;
   std::uint8_t height = 0;       // B-type height or C-type rise speed
@@ -49,8 +50,6 @@ struct AchievementDefinition {
 namespace detail {
 
 using Kind = AchievementConditionKind;
-inline constexpr std::uint8_t kA = 0x37;
-inline constexpr std::uint8_t kC = 0xC7;
 
 constexpr AchievementDefinition score(std::uint16_t id, std::uint8_t group, std::uint8_t tier,
                                       std::string_view name, std::string_view description,
@@ -64,31 +63,32 @@ constexpr AchievementDefinition score(std::uint16_t id, std::uint8_t group, std:
 constexpr AchievementDefinition typeBWin(std::uint16_t id, std::uint8_t group, std::uint8_t tier,
                                          std::string_view name, std::string_view description,
                                          std::uint8_t height, std::uint8_t heart) {
-  return {id, group, tier, 0, name, description, Kind::TypeBWin, kA, 0, 9, height, 0, heart, 0};
+  return {id, group,  tier, 0,     name, description, Kind::TypeBWin, modes::kTypeA, 0,
+          9,  height, 0,    heart, 0};
 }
 
 constexpr AchievementDefinition counted(std::uint16_t id, std::uint8_t group, std::uint8_t tier,
                                         std::string_view name, std::string_view description,
                                         Kind kind, std::uint32_t threshold,
-                                        std::uint8_t mode = kA) {
+                                        std::uint8_t mode = modes::kTypeA) {
   return {id, group, tier, 0, name, description, kind, mode, threshold, 0, 0, 0, 0, 0};
 }
 
 constexpr AchievementDefinition rocket(std::uint16_t id, std::uint8_t tier, std::string_view name,
                                        std::string_view description, std::uint8_t kind) {
-  return {id, 7, tier, 1, name, description, Kind::Rocket, kA, 0, 0, 0, 0, 0, kind};
+  return {id, 7, tier, 1, name, description, Kind::Rocket, modes::kTypeA, 0, 0, 0, 0, 0, kind};
 }
 
 }  // namespace detail
 
 // The game's 36 achievements in id order; each group is one contiguous run.
 inline constexpr std::array<AchievementDefinition, kAchievementCount> achievementDefinitions{{
-    detail::score(0, 0, 1, "getting warm", "score 5000 in a-type", detail::kA, 5000),
-    detail::score(1, 0, 1, "stacking up", "score 25000 in a-type", detail::kA, 25000),
-    detail::score(2, 0, 2, "in the zone", "score 50000 in a-type", detail::kA, 50000),
-    detail::score(3, 0, 3, "six figures", "score 100000 in a-type", detail::kA, 100000),
-    detail::score(4, 0, 4, "double century", "score 200000 in a-type", detail::kA, 200000),
-    detail::score(5, 0, 4, "vastrel legend", "score 500000 in a-type", detail::kA, 500000),
+    detail::score(0, 0, 1, "getting warm", "score 5000 in a-type", modes::kTypeA, 5000),
+    detail::score(1, 0, 1, "stacking up", "score 25000 in a-type", modes::kTypeA, 25000),
+    detail::score(2, 0, 2, "in the zone", "score 50000 in a-type", modes::kTypeA, 50000),
+    detail::score(3, 0, 3, "six figures", "score 100000 in a-type", modes::kTypeA, 100000),
+    detail::score(4, 0, 4, "double century", "score 200000 in a-type", modes::kTypeA, 200000),
+    detail::score(5, 0, 4, "vastrel legend", "score 500000 in a-type", modes::kTypeA, 500000),
     detail::counted(6, 1, 1, "line worker", "clear 50 lines in one a-type game",
                     detail::Kind::LinesInMode, 50),
     detail::counted(7, 1, 3, "line machine", "clear 150 lines in one a-type game",
@@ -108,16 +108,17 @@ inline constexpr std::array<AchievementDefinition, kAchievementCount> achievemen
     detail::typeBWin(15, 3, 3, "buried", "win b-type at level 9 high 3", 3, 0),
     detail::typeBWin(16, 3, 3, "entombed", "win b-type at level 9 high 4", 4, 0),
     detail::typeBWin(17, 3, 4, "miracle dig", "win b-type at level 9 high 5", 5, 0),
-    detail::score(18, 4, 2, "hold ground", "score 30000 in c-type", detail::kC, 30000),
-    detail::score(19, 4, 3, "high water", "score 75000 in c-type", detail::kC, 75000),
-    detail::score(20, 4, 4, "bedrock", "score 30000 on the fastest rise", detail::kC, 30000, 5, 1),
+    detail::score(18, 4, 2, "hold ground", "score 30000 in c-type", modes::kTypeC, 30000),
+    detail::score(19, 4, 3, "high water", "score 75000 in c-type", modes::kTypeC, 75000),
+    detail::score(20, 4, 4, "bedrock", "score 30000 on the fastest rise", modes::kTypeC, 30000, 5,
+                  1),
     detail::counted(21, 5, 3, "ninth gear", "reach level 15", detail::Kind::LevelReached, 15),
     detail::counted(22, 5, 4, "redline", "reach level 19", detail::Kind::LevelReached, 19),
     detail::counted(23, 5, 4, "terminal velocity", "reach level 20", detail::Kind::LevelReached,
                     20),
     detail::counted(24, 6, 1, "have a heart", "finish a game in heart mode",
                     detail::Kind::HeartGame, 0),
-    detail::score(25, 6, 4, "heart of steel", "score 100000 in a-type in heart mode", detail::kA,
+    detail::score(25, 6, 4, "heart of steel", "score 100000 in a-type in heart mode", modes::kTypeA,
                   100000, 0, 0, 1),
     detail::typeBWin(26, 6, 4, "true believer", "win b-type at level 9 high 5 in heart mode", 5, 1),
     detail::rocket(27, 3, "liftoff", "trigger the rocket launch", 0),

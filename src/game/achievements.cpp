@@ -5,14 +5,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "game/board_map.hpp"
+#include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/stats_model.hpp"
 
 namespace vastrel::systems {
 namespace {
 
 constexpr StatsScope kBothHalves = 2;
-constexpr std::uint8_t kNoticeSound = 8;
 
 using Kind = AchievementConditionKind;
 
@@ -170,14 +170,14 @@ GameState divertToAchievementNotice(GameContext& ctx, GameState next) {
   if (ctx.noticeCount == 0) return next;
   ctx.noticeIndex = 0;
   ctx.noticeReturnState = next;
-  ctx.effectRequest = kNoticeSound;
+  ctx.effectRequest = effect_sounds::kNotice;
   return states::kAchievementNotice;
 }
 
 void advanceAchievementNotice(GameContext& ctx) {
   if (ctx.noticeIndex + 1u < queuedNotices(ctx)) {
     ++ctx.noticeIndex;
-    ctx.effectRequest = kNoticeSound;
+    ctx.effectRequest = effect_sounds::kNotice;
     return;
   }
   ctx.state = ctx.noticeReturnState;

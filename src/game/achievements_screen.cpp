@@ -5,6 +5,7 @@
 
 #include "game/achievements.hpp"
 #include "game/achievements_screen_tables.hpp"
+#include "game/effect_sounds.hpp"
 #include "game/sprite_objects.hpp"
 #include "game/text_tiles.hpp"
 
@@ -14,8 +15,6 @@ namespace {
 constexpr std::uint8_t kLastGroup = 8;
 constexpr std::uint8_t kColumns = 3;
 constexpr std::uint8_t kSetupBlinkFrames = 16;
-constexpr std::uint8_t kMoveSound = 1;
-constexpr std::uint8_t kConfirmSound = 2;
 
 struct GroupRun {
   std::size_t first = 0;
@@ -96,7 +95,7 @@ void moveCursor(GameContext& ctx, AchievementsAction action) {
     default:
       return;
   }
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void openDetail(GameContext& ctx) {
@@ -105,7 +104,7 @@ void openDetail(GameContext& ctx) {
   if (n == 0) return;
   ctx.achievementsDetailId = achievementInGroup(group, ctx.achievementsCursor).id;
   ctx.achievementsDetail = 1;
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
 }
 
 void act(GameContext& ctx, AchievementsAction action) {
@@ -118,7 +117,7 @@ void act(GameContext& ctx, AchievementsAction action) {
       break;
     case AchievementsAction::CloseDetail:
       ctx.achievementsDetail = 0;
-      ctx.effectRequest = kConfirmSound;
+      ctx.effectRequest = effect_sounds::kConfirm;
       break;
     default:
       moveCursor(ctx, action);

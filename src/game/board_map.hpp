@@ -8,13 +8,6 @@
 
 namespace vastrel {
 
-// Game types as the mode byte holds them.
-namespace modes {
-inline constexpr std::uint8_t kTypeA = 0x37;
-inline constexpr std::uint8_t kTypeB = 0x77;
-inline constexpr std::uint8_t kTypeC = 0xC7;
-}  // namespace modes
-
 // The board is rows 0-17, columns 2-11 of a 32-column tile map.
 inline constexpr std::size_t kBoardRows = 18;
 inline constexpr std::size_t kBoardColumns = 10;

@@ -7,8 +7,6 @@
 namespace vastrel {
 namespace {
 
-constexpr std::int32_t kEscapeScancode = 41;
-
 bool isLabelCode(std::uint8_t code) {
   return code >= static_cast<std::uint8_t>(travune::PadCode::labelA) &&
          code <= static_cast<std::uint8_t>(travune::PadCode::labelY);

@@ -3,13 +3,13 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/save_store.hpp"
+#include "game/controls_table.hpp"
 #include "game/little_endian.hpp"
 #include "game/record_loading.hpp"
 
 namespace vastrel {
 namespace {
 
-constexpr std::uint16_t kEscapeScancode = 41;
 constexpr std::uint16_t kLastScancode = 511;
 constexpr std::uint8_t kLastPadCode = 29;
 constexpr std::size_t kEntrySize = 3;

@@ -15,6 +15,10 @@ enum class ControlAction : std::uint8_t { up, down, left, right, a, b, start, se
 inline constexpr std::array<std::string_view, kControlActionCount> controlActionLabels{
     "up", "down", "left", "right", "a", "b", "start", "select"};
 
+// Escape (SDL scancode numbering, as `ControlBinding::scancode`): it cancels
+// a key capture, so no action may be bound to it.
+inline constexpr std::int32_t kEscapeScancode = 41;
+
 // The arrow keys, X, Z, Return and Backspace; the d-pad, the face buttons
 // labelled A and B, Start and Back.
 inline constexpr Controls defaultControls{{{

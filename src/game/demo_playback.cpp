@@ -3,9 +3,9 @@
 #include <span>
 #include <utility>
 
-#include "game/board_map.hpp"
 #include "game/demo_tables.hpp"
 #include "game/dispatcher.hpp"
+#include "game/game_state.hpp"
 #include "game/menu_images_table.hpp"
 #include "game/sprite_objects.hpp"
 #include "game/text_tiles.hpp"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "game/game_state.hpp"
+#include "game/tile_map.hpp"
+
 namespace vastrel::systems {
 namespace {
 
-constexpr std::uint8_t kModeB = 0x77;
-constexpr std::uint8_t kModeC = 0xC7;
-constexpr std::uint8_t kHeartTile = 39;
 constexpr std::uint8_t kLinesRow = 10;
 constexpr std::uint8_t kRiseRow = 8;
 
@@ -18,14 +18,14 @@ struct Place {
 
 // Where the score's six digits start, by game type (none for type B).
 Place scorePlace(std::uint8_t mode) {
-  return mode == kModeC ? Place{2, 13} : Place{3, 13};
+  return mode == modes::kTypeC ? Place{2, 13} : Place{3, 13};
 }
 
 // The ones digit of the level, by game type; the tens digit stands left of
 // it and the heart marker right of it.
 Place levelPlace(std::uint8_t mode) {
-  if (mode == kModeB) return {2, 16};
-  if (mode == kModeC) return {6, 16};
+  if (mode == modes::kTypeB) return {2, 16};
+  if (mode == modes::kTypeC) return {6, 16};
   return {7, 17};
 }
 
@@ -73,14 +73,14 @@ void writeNumberDigits(TileMap& map, std::uint8_t row, std::uint8_t column, std:
 }
 
 void drawScoreDigits(GameContext& ctx, TileMap& map) {
-  if (ctx.state != states::kPlay || ctx.mode == kModeB || ctx.scoreChanged == 0) return;
+  if (ctx.state != states::kPlay || ctx.mode == modes::kTypeB || ctx.scoreChanged == 0) return;
   writeScore(ctx, map);
   ctx.scoreChanged = 0;
 }
 
 void updateScoreDigits(GameContext& ctx) {
   if (ctx.scoreDigitsDirty == 0 || ctx.phase != 3) return;
-  if (ctx.state != states::kPlay || ctx.mode == kModeB) {
+  if (ctx.state != states::kPlay || ctx.mode == modes::kTypeB) {
     ctx.scoreChanged = 1;
   } else {
     if (ctx.scoreChanged != 0) writeScore(ctx, ctx.tileMaps[0]);
@@ -114,7 +114,7 @@ void drawStartLines(GameContext& ctx) {
 }
 
 void drawLinesDigits(GameContext& ctx) {
-  if (ctx.mode == kModeB) {
+  if (ctx.mode == modes::kTypeB) {
     writeNumberDigits(ctx.tileMaps[0], kLinesRow, 16, ctx.lines % 100, 1);
   } else {
     writeNumberDigits(ctx.tileMaps[0], kLinesRow, 14, ctx.lines, 2);
@@ -127,7 +127,7 @@ void drawHeightDigit(GameContext& ctx) {
 
 void copyHudToPauseMap(GameContext& ctx) {
   copyCells(ctx, kLinesRow, 14, 4);
-  if (ctx.mode == kModeC) copyCells(ctx, kRiseRow, 16, 2);
+  if (ctx.mode == modes::kTypeC) copyCells(ctx, kRiseRow, 16, 2);
 }
 
 }  // namespace vastrel::systems

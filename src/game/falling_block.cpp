@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "game/board_map.hpp"
 #include "game/dispatcher.hpp"
+#include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/play_rules_table.hpp"
 #include "game/sprite_layouts_table.hpp"
 #include "game/sprite_objects.hpp"
@@ -46,7 +47,7 @@ bool tryChange(GameContext& ctx, std::uint8_t sound, Change change) {
   composeOneSprite(ctx);
   if (!pieceCollides(ctx)) return true;
   piece(ctx) = before;
-  ctx.effectRequest = 0;
+  ctx.effectRequest = effect_sounds::kNone;
   composeOneSprite(ctx);
   return false;
 }
@@ -158,7 +159,8 @@ void rotateOrMovePiece(GameContext& ctx) {
 
   if ((ctx.pressed & (input::kA | input::kB)) != 0) {
     bool forward = (ctx.pressed & input::kB) != 0;
-    tryChange(ctx, 3, [forward](SpriteObject& p) { p.layout = turned(p.layout, forward); });
+    tryChange(ctx, effect_sounds::kRotate,
+              [forward](SpriteObject& p) { p.layout = turned(p.layout, forward); });
   }
 
   std::uint64_t wanted = ctx.held | ctx.pressed;
@@ -175,8 +177,8 @@ void rotateOrMovePiece(GameContext& ctx) {
     return;
   }
   if (!autoRepeatStep(ctx.shiftRepeat, (ctx.pressed & bit) != 0, (ctx.held & bit) != 0)) return;
-  bool moved =
-      tryChange(ctx, 4, [dx](SpriteObject& p) { p.x = static_cast<std::uint8_t>(p.x + dx); });
+  bool moved = tryChange(ctx, effect_sounds::kShift,
+                         [dx](SpriteObject& p) { p.x = static_cast<std::uint8_t>(p.x + dx); });
   // Blocked: try again on the next frame while the key stays held.
   if (!moved) ctx.shiftRepeat = 1;
 }

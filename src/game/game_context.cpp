@@ -5,7 +5,6 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr std::uint8_t kModeA = 0x37;
 constexpr std::uint8_t kFirstTrack = 0x1C;
 
 // The start-up state shared by the first start and the soft reset: a blank
@@ -14,7 +13,7 @@ void startFresh(GameContext& ctx) {
   makeDefaultGameContext(ctx);
   ctx.tileMaps[0].fill(kBlankTile);
   ctx.restartRequest = 1;
-  ctx.mode = kModeA;
+  ctx.mode = modes::kTypeA;
   ctx.music = kFirstTrack;
   ctx.state = states::kCopyright;
 }

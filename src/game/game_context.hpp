@@ -73,7 +73,7 @@ struct GameContext {
   std::uint8_t paused = 0;
   std::uint8_t heldBackDraw = 0;
   std::uint8_t demoPieceIndex = 0;
-  std::uint8_t mode = 0;   // 0x37 A-type, 0x77 B-type, 0xC7 C-type
+  std::uint8_t mode = 0;   // modes::kTypeA, kTypeB or kTypeC
   std::uint8_t music = 0;  // 0x1C..0x1E the tracks, 0x1F off
   std::uint8_t levelA = 0;
   std::uint8_t levelB = 0;
@@ -178,7 +178,7 @@ struct GameContext {
   // Sound requests of this frame, handed to the driver and cleared by the
   // sound tick; a later write before it replaces an earlier one.
   std::uint8_t musicRequest = 0;
-  std::uint8_t effectRequest = 0;
+  std::uint8_t effectRequest = 0;  // effect_sounds.hpp names the values
   std::uint8_t noiseRequest = 0;
   std::uint8_t topOutRequest = 0;
   std::uint8_t stopRequest = 0;

@@ -89,4 +89,13 @@ inline constexpr GameState kNameDigitsCarouselEnter = 0x5F;
 inline constexpr GameState kNameDigitsCarousel = 0x60;
 }  // namespace states
 
+// The game types as the mode byte holds them; the score and statistics tables
+// and the achievements key on these same bytes. A mode byte that is neither B
+// nor C counts as A.
+namespace modes {
+inline constexpr std::uint8_t kTypeA = 0x37;
+inline constexpr std::uint8_t kTypeB = 0x77;
+inline constexpr std::uint8_t kTypeC = 0xC7;
+}  // namespace modes
+
 }  // namespace vastrel

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "game/board_map.hpp"
+#include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/launch_scene_tables.hpp"
 #include "game/line_clears.hpp"
 #include "game/menu_screens.hpp"
@@ -19,7 +21,7 @@ constexpr std::uint8_t kLaunchTileSet = 2;
 constexpr std::uint8_t kLaunchMusic = 0x10;
 constexpr std::uint8_t kIgnitionNoise = 3;
 constexpr std::uint8_t kLiftOffNoise = 4;
-constexpr std::uint8_t kMessageSound = 2;
+constexpr std::uint8_t kMessageSound = effect_sounds::kConfirm;
 constexpr std::uint8_t kBiggestRocket = 88;
 constexpr std::uint8_t kFlickerFrames = 10;
 constexpr std::uint8_t kFlameFrames = 6;

@@ -5,6 +5,8 @@
 
 #include "game/board_map.hpp"
 #include "game/digits.hpp"
+#include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/stats_model.hpp"
 
 namespace vastrel::systems {
@@ -89,7 +91,7 @@ void scanFullRows(GameContext& ctx) {
     ctx.lines = static_cast<std::uint16_t>(std::min<unsigned>(ctx.lines + count, kLinesCap));
   }
   ++ctx.pendingClears[std::min<std::size_t>(count, ctx.pendingClears.size()) - 1];
-  ctx.effectRequest = count >= 4 ? 7 : 6;
+  ctx.effectRequest = count >= 4 ? effect_sounds::kFourRowsCleared : effect_sounds::kRowsCleared;
   countLineClear(ctx, count);
 }
 
@@ -179,7 +181,7 @@ void advanceLevel(GameContext& ctx) {
   if (!levelUpDue(ctx.lines, ctx.level)) return;
   ++ctx.level;
   drawLevelDigits(ctx);
-  ctx.effectRequest = 8;
+  ctx.effectRequest = effect_sounds::kNotice;
   std::uint8_t period = framesPerRow(ctx.level, ctx.heartMode != 0 && ctx.demoKind == 0);
   ctx.gravityCounter = period;
   ctx.gravityPeriod = period;

@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "game/board_map.hpp"
+#include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/menu_images_table.hpp"
 #include "game/sprite_objects.hpp"
 #include "game/text_tiles.hpp"
@@ -157,7 +158,7 @@ void setUpGameType(GameContext& ctx, bool spread, bool newModes) {
   showObject(objects[1]);
   placeObject(objects[1], {56, 55}, kTypeCursorA);
   objects[2].hidden = 1;
-  ctx.effectRequest = 1;
+  ctx.effectRequest = effect_sounds::kMove;
 
   placeObject(objects[0], musicPosition(ctx.music), ctx.music);
   if (spread) objects[0].y = static_cast<std::uint8_t>(objects[0].y + kSpreadShift);
@@ -186,7 +187,7 @@ void runGameType(GameContext& ctx, bool spread, bool newModes) {
   auto const pressed = ctx.pressed;
   auto const mode = ctx.mode;
   if ((pressed & input::kStart) != 0) {
-    ctx.effectRequest = 2;
+    ctx.effectRequest = effect_sounds::kConfirm;
     cursor.hidden = 0;
     ctx.state = levelSetupFor(mode);
   } else if ((pressed & input::kConfirm) != 0) {
@@ -209,7 +210,7 @@ void runGameType(GameContext& ctx, bool spread, bool newModes) {
     if (next) {
       ctx.mode = *next;
       placeNewModesCursor(cursor, *next);
-      ctx.effectRequest = 1;
+      ctx.effectRequest = effect_sounds::kMove;
     }
   } else {
     std::optional<std::uint8_t> next;
@@ -222,7 +223,7 @@ void runGameType(GameContext& ctx, bool spread, bool newModes) {
       ctx.mode = *next;
       cursor.layout = *next == modes::kTypeB ? kTypeCursorB : kTypeCursorA;
       cursor.x = *next;
-      ctx.effectRequest = 1;
+      ctx.effectRequest = effect_sounds::kMove;
     }
   }
   if (ctx.state == states::kGameTypeMenu) composeTwoSprites(ctx);
@@ -233,7 +234,7 @@ void runMusic(GameContext& ctx, bool spread) {
   blinkObject(ctx, 0);
   auto const pressed = ctx.pressed;
   if ((pressed & (input::kStart | input::kConfirm)) != 0) {
-    ctx.effectRequest = 2;
+    ctx.effectRequest = effect_sounds::kConfirm;
     cursor.hidden = 0;
     ctx.state = levelSetupFor(ctx.mode);
   } else if ((pressed & input::kBack) != 0) {
@@ -243,7 +244,7 @@ void runMusic(GameContext& ctx, bool spread) {
     ctx.music = *next;
     placeObject(cursor, musicPosition(*next), *next);
     if (spread) cursor.y = static_cast<std::uint8_t>(cursor.y + kSpreadShift);
-    ctx.effectRequest = 1;
+    ctx.effectRequest = effect_sounds::kMove;
     requestMenuMusic(ctx);
   }
   if (ctx.state == states::kMusicMenu) composeTwoSprites(ctx);
@@ -256,7 +257,7 @@ void runExtraPage(GameContext& ctx) {
   // dialog resets whenever it opens, holds the page's toggle.
   auto& toggle = ctx.dialogChoice;
   if ((pressed & input::kStart) != 0) {
-    ctx.effectRequest = 2;
+    ctx.effectRequest = effect_sounds::kConfirm;
     ctx.cursorBlink = 1;
     ctx.state = ctx.mode == modes::kTypeA ? states::kLevelMenuSetupA : states::kLevelMenuSetupB;
   } else if ((pressed & input::kConfirm) != 0) {
@@ -269,7 +270,7 @@ void runExtraPage(GameContext& ctx) {
     std::uint8_t const value = (pressed & input::kMenuRight) != 0 ? 1 : 0;
     if (toggle != value) {
       toggle = value;
-      ctx.effectRequest = 1;
+      ctx.effectRequest = effect_sounds::kMove;
     }
   }
 }
@@ -297,7 +298,7 @@ void setUpLevel(GameContext& ctx, LevelKind kind, ScoreCallback const& score) {
   } else {
     objects[1].hidden = 1;
   }
-  ctx.effectRequest = 1;
+  ctx.effectRequest = effect_sounds::kMove;
   if (kind == LevelKind::C) ctx.cursorBlink = 1;
 
   switch (kind) {
@@ -379,7 +380,7 @@ void runChoice(GameContext& ctx, ChoiceScreen const& screen, ScoreCallback const
     } else {
       ctx.cursorBlink = 1;
     }
-    ctx.effectRequest = 1;
+    ctx.effectRequest = effect_sounds::kMove;
     callScore(score, ctx);
   }
   composeTwoSprites(ctx);

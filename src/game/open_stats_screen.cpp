@@ -1,5 +1,6 @@
 #include "game/open_stats_screen.hpp"
 
+#include "game/effect_sounds.hpp"
 #include "game/return_states.hpp"
 #include "game/sprite_objects.hpp"
 
@@ -29,7 +30,7 @@ void restoreScreenBackup(GameContext& ctx) {
 
 void openStatsScreen(GameContext& ctx) {
   saveScreenBackup(ctx);
-  ctx.effectRequest = 2;
+  ctx.effectRequest = effect_sounds::kConfirm;
   pushReturnState(ctx, states::kStatsChooser);
 }
 

@@ -6,7 +6,9 @@
 
 #include "game/board_map.hpp"
 #include "game/digits.hpp"
+#include "game/effect_sounds.hpp"
 #include "game/falling_block.hpp"
+#include "game/game_state.hpp"
 #include "game/line_clears.hpp"
 #include "game/open_settings.hpp"
 #include "game/play_screens_table.hpp"
@@ -275,7 +277,7 @@ void showTalliedClears(GameContext& ctx, std::uint8_t size) {
   if (count / 10 % 10 != 0) map[tileIndex(row, 2)] = count / 10 % 10;
   writeSixDigits(map, row + 1u, 6, lineClearPoints(size, ctx.levelB) * count);
   writeNumberDigits(map, kTallyScoreRow, 5, ctx.score, 3);
-  ctx.effectRequest = 2;
+  ctx.effectRequest = effect_sounds::kConfirm;
 }
 
 void tallyClears(GameContext& ctx, std::uint8_t size) {
@@ -310,7 +312,7 @@ void tallyDropPoints(GameContext& ctx) {
   ++ctx.talliedDropPoints;
   ctx.score = addScore(ctx.score, 1);
   ctx.scoreChanged = 1;
-  ctx.effectRequest = 2;
+  ctx.effectRequest = effect_sounds::kConfirm;
   writeNumberDigits(ctx.tileMaps[0], kTallyDropsRow, 5, ctx.talliedDropPoints, 3);
   writeNumberDigits(ctx.tileMaps[0], kTallyScoreRow, 5, ctx.score, 3);
 }

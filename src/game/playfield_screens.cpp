@@ -1,12 +1,13 @@
 #include "game/playfield_screens.hpp"
 
+#include "game/game_state.hpp"
 #include "game/playfield_images_table.hpp"
 
 namespace vastrel::systems {
 
 ScreenRows const& playfieldImage(std::uint8_t mode) {
-  if (mode == 0x77) return playfieldImageB;
-  if (mode == 0xC7) return playfieldImageC;
+  if (mode == modes::kTypeB) return playfieldImageB;
+  if (mode == modes::kTypeC) return playfieldImageC;
   return playfieldImageA;
 }
 

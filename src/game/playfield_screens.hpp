@@ -6,7 +6,7 @@
 
 namespace vastrel::systems {
 
-// The playfield of a game type: 0x77 B-type, 0xC7 C-type, anything else
+// The playfield of a game type (a mode byte): B-type, C-type, anything else
 // A-type.
 ScreenRows const& playfieldImage(std::uint8_t mode);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/effect_sounds.hpp"
+
 namespace vastrel::systems {
 
 void pushReturnState(GameContext& ctx, GameState target) {
@@ -25,7 +27,7 @@ void leaveToReturnState(GameContext& ctx) {
 
 void popReturnState(GameContext& ctx) {
   leaveToReturnState(ctx);
-  ctx.effectRequest = 2;
+  ctx.effectRequest = effect_sounds::kConfirm;
 }
 
 }  // namespace vastrel::systems

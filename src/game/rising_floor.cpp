@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "game/board_map.hpp"
+#include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/play_rules_table.hpp"
 #include "game/play_screens_table.hpp"
 
@@ -13,7 +15,6 @@ namespace {
 constexpr std::uint8_t kRiseCounterMax = 99;
 constexpr std::uint8_t kRiseRow = 8;
 constexpr std::uint8_t kRiseColumn = 16;
-constexpr std::uint8_t kFloorRisesSound = 5;
 constexpr std::uint8_t kFullHeight = 9;
 
 std::uint8_t risePeriod(GameContext const& ctx) {
@@ -81,7 +82,7 @@ void raiseFloor(GameContext& ctx, ByteGenerator const& generator) {
     copyBoardRow(ctx.tileMaps[0], row, ctx.tileMaps[0], row - 1);
   }
   generateGarbageRow(ctx, kBoardRows - 1, generator);
-  ctx.effectRequest = kFloorRisesSound;
+  ctx.effectRequest = effect_sounds::kFloorRises;
 }
 
 void drawRiseCounter(GameContext const& ctx, TileMap& map) {

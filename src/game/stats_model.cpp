@@ -6,14 +6,13 @@
 #include <array>
 #include <limits>
 
+#include "game/game_state.hpp"
+
 namespace vastrel::systems {
 namespace {
 
 constexpr std::uint32_t kCounterMax = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint64_t kNanosPerSecond = 1'000'000'000;
-constexpr std::uint8_t kModeA = 0x37;
-constexpr std::uint8_t kModeB = 0x77;
-constexpr std::uint8_t kModeC = 0xC7;
 constexpr std::uint8_t kFirstMusic = 0x1C;
 constexpr std::uint8_t kLastMusic = 0x1F;
 constexpr std::size_t kLevels = 10;
@@ -39,8 +38,8 @@ std::uint32_t wholeSeconds(std::uint64_t nanos) {
 
 // The half's first row of a mode's level and height (height ignored for A).
 std::size_t rowIndex(std::uint8_t mode, std::size_t level, std::size_t height) {
-  if (mode == kModeB) return kTypeBRowsFirst + level * kHeights + height;
-  if (mode == kModeC) return kTypeCRowsFirst + level * kHeights + height;
+  if (mode == modes::kTypeB) return kTypeBRowsFirst + level * kHeights + height;
+  if (mode == modes::kTypeC) return kTypeCRowsFirst + level * kHeights + height;
   return kTypeARowsFirst + level;
 }
 
@@ -62,14 +61,14 @@ std::array<bool, 2> halvesOf(StatsScope scope) {
 }
 
 std::uint8_t canonicalMode(std::uint8_t mode) {
-  return mode == kModeB || mode == kModeC ? mode : kModeA;
+  return mode == modes::kTypeB || mode == modes::kTypeC ? mode : modes::kTypeA;
 }
 
 template <class Visit>
 void forEachModeRow(std::uint8_t mode, Visit visit) {
-  if (canonicalMode(mode) == kModeA) {
+  if (canonicalMode(mode) == modes::kTypeA) {
     for (std::size_t level = 0; level < kLevels; ++level)
-      visit(level, 0, rowIndex(kModeA, level, 0));
+      visit(level, 0, rowIndex(modes::kTypeA, level, 0));
     return;
   }
   for (std::size_t level = 0; level < kLevels; ++level) {
@@ -80,8 +79,8 @@ void forEachModeRow(std::uint8_t mode, Visit visit) {
 }
 
 std::uint32_t gamesOfLevel(StatsState const& stats, std::size_t half, std::size_t level) {
-  std::uint32_t games = stats.rows[half + rowIndex(kModeA, level, 0)].games;
-  for (std::uint8_t mode : {kModeB, kModeC}) {
+  std::uint32_t games = stats.rows[half + rowIndex(modes::kTypeA, level, 0)].games;
+  for (std::uint8_t mode : {modes::kTypeB, modes::kTypeC}) {
     for (std::size_t height = 0; height < kHeights; ++height) {
       games = saturatingAdd(games, stats.rows[half + rowIndex(mode, level, height)].games);
     }
@@ -115,18 +114,18 @@ void finishGameStats(GameContext& ctx, std::uint64_t now) {
   ctx.achievementTracking.gameCounted = 1;
 
   StatsTracking& tracking = ctx.stats.tracking;
-  if (ctx.mode == kModeB) {
-    tracking.mode = kModeB;
+  if (ctx.mode == modes::kTypeB) {
+    tracking.mode = modes::kTypeB;
     tracking.level = ctx.levelB;
     tracking.height = ctx.heightB;
     tracking.hasHeight = 1;
-  } else if (ctx.mode == kModeC) {
-    tracking.mode = kModeC;
+  } else if (ctx.mode == modes::kTypeC) {
+    tracking.mode = modes::kTypeC;
     tracking.level = ctx.levelC;
     tracking.height = ctx.riseSpeedC;
     tracking.hasHeight = 1;
   } else {
-    tracking.mode = kModeA;
+    tracking.mode = modes::kTypeA;
     tracking.level = ctx.levelA;
     tracking.height = 0;
     tracking.hasHeight = 0;
@@ -222,7 +221,8 @@ void sumStatsEntries(StatsScope scope, StatsEntry& accumulator, StatsState const
 
 StatsEntry statsTotalsAllModes(StatsState const& stats, StatsScope scope) {
   StatsEntry total;
-  for (std::uint8_t mode : {kModeA, kModeB, kModeC}) sumStatsEntries(scope, total, stats, mode);
+  for (std::uint8_t mode : {modes::kTypeA, modes::kTypeB, modes::kTypeC})
+    sumStatsEntries(scope, total, stats, mode);
   return total;
 }
 
@@ -242,7 +242,7 @@ StatsRowRef bestStatsRow(StatsState const& stats, StatsScope scope) {
   auto halves = halvesOf(scope);
   for (std::size_t h = 0; h < 2; ++h) {
     if (!halves[h]) continue;
-    for (std::uint8_t mode : {kModeA, kModeB, kModeC}) {
+    for (std::uint8_t mode : {modes::kTypeA, modes::kTypeB, modes::kTypeC}) {
       forEachModeRow(mode, [&](std::size_t level, std::size_t height, std::size_t row) {
         StatsEntry const& entry = stats.rows[h * kHeartRowsFirst + row];
         if (entry.games == 0) return;
@@ -251,7 +251,7 @@ StatsRowRef bestStatsRow(StatsState const& stats, StatsScope scope) {
                 mode,
                 static_cast<std::uint8_t>(level),
                 static_cast<std::uint8_t>(height),
-                mode != kModeA,
+                mode != modes::kTypeA,
                 h == 1,
                 true};
       });
@@ -262,7 +262,7 @@ StatsRowRef bestStatsRow(StatsState const& stats, StatsScope scope) {
 
 std::optional<ModeGames> mostPlayedMode(StatsState const& stats, StatsScope scope) {
   std::optional<ModeGames> best;
-  for (std::uint8_t mode : {kModeA, kModeB, kModeC}) {
+  for (std::uint8_t mode : {modes::kTypeA, modes::kTypeB, modes::kTypeC}) {
     std::uint32_t games = gamesInMode(stats, mode, scope);
     if (games > 0 && (!best || games > best->games)) best = ModeGames{mode, games};
   }
@@ -299,7 +299,8 @@ StatsEntry statsTotalsForSelection(StatsState const& stats, StatsSelection selec
   auto take = [&](std::size_t half, std::size_t level) {
     forEachModeRow(mode, [&](std::size_t rowLevel, std::size_t height, std::size_t row) {
       if (rowLevel != level) return;
-      if (mode != kModeA && selection.height < kHeights && height != selection.height) return;
+      if (mode != modes::kTypeA && selection.height < kHeights && height != selection.height)
+        return;
       mergeStatsEntry(total, stats.rows[half + row]);
     });
   };

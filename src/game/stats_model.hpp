@@ -39,7 +39,7 @@ using StatsScope = std::uint8_t;
 
 // Adds every counter saturating; `longest` keeps the larger.
 void mergeStatsEntry(StatsEntry& target, StatsEntry const& source);
-// Merges every row of the mode (0x77 B, 0xC7 C, anything else A) in scope.
+// Merges every row of the mode (a mode byte; anything but B or C counts as A) in scope.
 void sumStatsEntries(StatsScope scope, StatsEntry& accumulator, StatsState const& stats,
                      std::uint8_t mode);
 StatsEntry statsTotalsAllModes(StatsState const& stats, StatsScope scope);
@@ -86,7 +86,7 @@ struct LevelGames {
 LevelGames bestLevelRow(StatsState const& stats, StatsScope scope);
 
 struct StatsSelection {
-  std::uint8_t mode = 0;    // 0x77 B, 0xC7 C, anything else A
+  std::uint8_t mode = 0;    // a mode byte; anything but B or C counts as A
   std::uint8_t level = 0;   // 0..9 normal, 10..19 heart, 20 and above all of both
   std::uint8_t height = 0;  // 0..5 that height (B and C), 6 and above all
 };

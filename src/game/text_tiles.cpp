@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/effect_sounds.hpp"
 #include "game/text_tokens_table.hpp"
 
 namespace vastrel::systems {
@@ -81,7 +82,7 @@ bool applySettingsIfChanged(GameContext& ctx, SettingsWiring const& wiring,
                             Settings const& settings) {
   if (wiring.settings == nullptr || *wiring.settings == settings) return false;
   *wiring.settings = settings;
-  ctx.effectRequest = 1;
+  ctx.effectRequest = effect_sounds::kMove;
   if (wiring.applyDisplay) wiring.applyDisplay(settings);
   if (wiring.saveSettings) wiring.saveSettings(settings);
   return true;

@@ -12,7 +12,11 @@ inline constexpr std::size_t kTileMapColumns = 32;
 inline constexpr std::size_t kTileMapRows = 32;
 inline constexpr std::size_t kScreenColumns = 20;
 inline constexpr std::size_t kScreenRows = 18;
+
+// Character tiles the game writes by name: the blank, and the heart that
+// marks heart mode beside a level, a score or a statistics row.
 inline constexpr std::uint8_t kBlankTile = 0x2F;
+inline constexpr std::uint8_t kHeartTile = 39;
 
 using TileMap = std::array<std::uint8_t, kTileMapRows * kTileMapColumns>;
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "game/demo_tables.hpp"
+#include "game/effect_sounds.hpp"
 #include "game/line_clears.hpp"
 #include "game/open_settings.hpp"
 #include "game/open_stats_screen.hpp"
@@ -139,7 +140,7 @@ void runTitle(GameContext& ctx, std::function<void(GameContext&)> const& demoSta
     ctx.titleCursorRow = 0;
   } else if ((pressed & input::kSelect) != 0) {
     ctx.heartMode = ctx.heartMode != 0 ? 0 : 1;
-    ctx.effectRequest = 1;
+    ctx.effectRequest = effect_sounds::kMove;
   } else if (ctx.titleCursorRow != 0) {
     if (!statsShown) {
       if (go) openSettings(ctx);

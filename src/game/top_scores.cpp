@@ -4,7 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/board_map.hpp"
+#include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/line_clears.hpp"
 #include "game/menu_screens.hpp"
 
@@ -123,11 +124,11 @@ void enterScoreName(GameContext& ctx, std::function<void(HighScoreState const&)>
     auto const bit = up ? input::kMenuUp : input::kMenuDown;
     if (autoRepeatStep(ctx.shiftRepeat, (pressed & bit) != 0, (held & bit) != 0)) {
       name[cursor] = turnWheel(nameWheel(ctx.heartMode != 0, digits), name[cursor], up);
-      ctx.effectRequest = 1;
+      ctx.effectRequest = effect_sounds::kMove;
     }
   } else if ((pressed & input::kConfirm) != 0) {
     cell = name[cursor];
-    ctx.effectRequest = 2;
+    ctx.effectRequest = effect_sounds::kConfirm;
     if (cursor == kNameLength - 1) {
       finish();
     } else {

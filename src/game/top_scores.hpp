@@ -7,6 +7,7 @@
 #include "game/game_context.hpp"
 #include "game/score_records.hpp"
 #include "game/settings_record.hpp"
+#include "game/tile_map.hpp"
 
 namespace vastrel::systems {
 
@@ -17,8 +18,8 @@ namespace vastrel::systems {
 namespace name_chars {
 inline constexpr std::uint8_t kFirstLetter = 10;
 inline constexpr std::uint8_t kCross = 38;
-inline constexpr std::uint8_t kHeart = 39;
-inline constexpr std::uint8_t kBlank = 0x2F;
+inline constexpr std::uint8_t kHeart = kHeartTile;
+inline constexpr std::uint8_t kBlank = kBlankTile;
 inline constexpr std::uint8_t kUnset = 0x60;
 }  // namespace name_chars
 

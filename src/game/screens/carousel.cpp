@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/effect_sounds.hpp"
 #include "game/screens/screen_entry.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/screens/settings_menu.hpp"
@@ -53,7 +54,7 @@ void stepOption(GameContext& ctx, CarouselWiring const& wiring, int step) {
   int const target = ctx.carouselIndex + step;
   if (target < 0 || static_cast<std::size_t>(target) >= wiring.count) return;
   ctx.carouselIndex = static_cast<std::uint8_t>(target);
-  ctx.effectRequest = 1;
+  ctx.effectRequest = effect_sounds::kMove;
   TileMap& map = shownTileMap(ctx);
   drawOption(map, ctx, wiring);
   drawSwitchCursor(ctx, map, shownValue(ctx, wiring));

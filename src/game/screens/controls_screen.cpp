@@ -6,6 +6,8 @@
 
 #include "game/controls_model.hpp"
 #include "game/controls_table.hpp"
+#include "game/effect_sounds.hpp"
+#include "game/screens/question_keys.hpp"
 #include "game/screens/screen_keys.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/screens/settings_menu.hpp"
@@ -14,9 +16,6 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr std::uint8_t kMoveSound = 1;
-constexpr std::uint8_t kConfirmSound = 2;
-constexpr std::int32_t kEscapeScancode = 41;
 constexpr std::uint8_t kLastActionRow = kControlActionCount - 1;
 
 struct ControlsWirings {
@@ -40,35 +39,36 @@ void applyAndSave(ControlsWiring const& wiring) {
 void rowUp(GameContext& ctx, ControlsWirings const&) {
   if (ctx.controlsRow == 0) return;
   --ctx.controlsRow;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void rowDown(GameContext& ctx, ControlsWirings const&) {
   if (ctx.controlsRow >= kRestoreDefaultsRow) return;
   ++ctx.controlsRow;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void columnLeft(GameContext& ctx, ControlsWirings const&) {
   if (ctx.controlsRow == kRestoreDefaultsRow || ctx.controlsColumn != kPadColumn) return;
   ctx.controlsColumn = kKeyColumn;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void columnRight(GameContext& ctx, ControlsWirings const&) {
   if (ctx.controlsRow == kRestoreDefaultsRow || ctx.controlsColumn != kKeyColumn) return;
   ctx.controlsColumn = kPadColumn;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
+}
+
+QuestionBytes restoreQuestion(GameContext& ctx) {
+  return {ctx.controlsQuestion, ctx.controlsAnswer};
 }
 
 // The question is asked only when there is something to restore.
-void openQuestion(GameContext& ctx, ControlsWirings const& wirings) {
+void askToRestoreDefaults(GameContext& ctx, ControlsWirings const& wirings) {
   Controls const* controls = wirings.controls.controls;
   if (controls == nullptr || controlsAreDefault(*controls)) return;
-  restartScreenBlink(ctx);
-  ctx.controlsQuestion = 1;
-  ctx.controlsAnswer = 0;
-  ctx.effectRequest = kConfirmSound;
+  openQuestion(ctx, restoreQuestion(ctx), 1);
 }
 
 void choose(GameContext& ctx, ControlsWirings const& wirings) {
@@ -76,7 +76,7 @@ void choose(GameContext& ctx, ControlsWirings const& wirings) {
     ctx.controlsCapturing = 1;
     beginCapture(wirings.controls);
   } else if (ctx.controlsRow == kRestoreDefaultsRow) {
-    openQuestion(ctx, wirings);
+    askToRestoreDefaults(ctx, wirings);
   }
 }
 
@@ -94,45 +94,16 @@ constexpr std::array<ControlsKey, 7> mainKeyTable{{
     {input::kBack, leave},
 }};
 
-// Question mode.
-
-void answerNo(GameContext& ctx, ControlsWirings const&) {
-  if (ctx.controlsAnswer != 1) return;
-  ctx.controlsAnswer = 0;
-  ctx.effectRequest = kMoveSound;
-}
-
-void answerYes(GameContext& ctx, ControlsWirings const&) {
-  if (ctx.controlsAnswer != 0) return;
-  ctx.controlsAnswer = 1;
-  ctx.effectRequest = kMoveSound;
-}
-
-void closeQuestion(GameContext& ctx, ControlsWirings const&) {
-  restartScreenBlink(ctx);
-  ctx.controlsQuestion = 0;
-  ctx.controlsAnswer = 0;
-  ctx.effectRequest = kConfirmSound;
-}
-
-void answer(GameContext& ctx, ControlsWirings const& wirings) {
+// Question mode: the shared question keys run this on "yes" and then close
+// the question.
+void restoreDefaults(GameContext& ctx, ControlsWirings const& wirings) {
   ControlsWiring const& wiring = wirings.controls;
-  if (ctx.controlsAnswer == 1 && wiring.controls != nullptr) {
-    *wiring.controls = defaultControls;
-    applyAndSave(wiring);
-    // The key that said yes must not act on the screen as well.
-    ctx.controlsAwaitRelease = 1;
-  }
-  closeQuestion(ctx, wirings);
+  if (wiring.controls == nullptr) return;
+  *wiring.controls = defaultControls;
+  applyAndSave(wiring);
+  // The key that said yes must not act on the screen as well.
+  ctx.controlsAwaitRelease = 1;
 }
-
-constexpr std::array<ControlsKey, 5> questionKeyTable{{
-    {input::kMenuLeft, answerNo},
-    {input::kMenuRight, answerYes},
-    {input::kConfirm, answer},
-    {input::kStart, answer},
-    {input::kBack, closeQuestion},
-}};
 
 // Capture mode: binds what was pressed when it suits the column, cancels on
 // Escape, and otherwise waits for another press.
@@ -166,7 +137,7 @@ void pollCapture(GameContext& ctx, ControlsWiring const& wiring) {
   }
   ctx.controlsCapturing = 0;
   applyAndSave(wiring);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
   // The key or button just bound must not act on the screen as well.
   ctx.controlsAwaitRelease = 1;
 }
@@ -182,7 +153,8 @@ void runControlsScreen(GameContext& ctx, ControlsWirings const& wirings) {
   }
   toggleCursorBlink(ctx);
   if (ctx.controlsQuestion == 1) {
-    dispatchKeys(ctx, wirings, questionKeyTable);
+    runQuestionKeys(ctx,
+                    OpenQuestion<ControlsWirings>{restoreQuestion(ctx), wirings, restoreDefaults});
   } else {
     dispatchKeys(ctx, wirings, mainKeyTable);
   }

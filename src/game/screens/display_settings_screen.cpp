@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "game/effect_sounds.hpp"
 #include "game/screens/screen_keys.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/screens/settings_menu.hpp"
@@ -11,18 +12,16 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr std::uint8_t kMoveSound = 1;
-
 void displayRowUp(GameContext& ctx, SettingsWiring const&) {
   if (ctx.displayRow != kWindowSizeRow) return;
   ctx.displayRow = kFullscreenRow;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void displayRowDown(GameContext& ctx, SettingsWiring const&) {
   if (ctx.displayRow != kFullscreenRow) return;
   ctx.displayRow = kWindowSizeRow;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 // Fullscreen off or on, or the scale one step down or up; the change is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/effect_sounds.hpp"
 #include "game/screens/screen_entry.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/text_tiles.hpp"
@@ -76,12 +77,12 @@ void runList(GameContext& ctx, ListWiring const& wiring) {
     std::size_t const rows = rowCount(wiring);
     if (rows > 0 && ctx.listCursor >= 1 && ctx.listCursor - 1u < rows) {
       --ctx.listCursor;
-      ctx.effectRequest = 1;
+      ctx.effectRequest = effect_sounds::kMove;
     }
   } else if ((pressed & input::kMenuDown) != 0) {
     if (ctx.listCursor + 1u < rowCount(wiring)) {
       ++ctx.listCursor;
-      ctx.effectRequest = 1;
+      ctx.effectRequest = effect_sounds::kMove;
     }
   }
   drawList(ctx, wiring);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/effect_sounds.hpp"
 #include "game/screens/screen_entry.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/sprite_objects.hpp"
@@ -39,7 +40,7 @@ void stepPage(GameContext& ctx, PageWiring const& wiring, std::int32_t direction
   std::int64_t const target = std::int64_t{ctx.pageIndex} + direction;
   if (pages == 0 || target < 0 || static_cast<std::size_t>(target) >= pages) return;
   ctx.pageIndex = static_cast<std::uint8_t>(target);
-  ctx.effectRequest = 1;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void turnSideways(GameContext& ctx, PageWiring const& wiring, std::int32_t direction) {

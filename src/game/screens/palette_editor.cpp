@@ -4,8 +4,10 @@
 #include <optional>
 #include <utility>
 
+#include "game/effect_sounds.hpp"
 #include "game/palette_editing.hpp"
 #include "game/screens/palette_settings_screen.hpp"
+#include "game/screens/question_keys.hpp"
 #include "game/screens/screen_keys.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/text_tiles.hpp"
@@ -13,8 +15,6 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr std::uint8_t kMoveSound = 1;
-constexpr std::uint8_t kConfirmSound = 2;
 constexpr std::uint8_t kLastSlot = kPresetSlotCount;
 constexpr std::uint8_t kLastComponent = 2;  // blue
 constexpr std::uint8_t kLastDigit = 2;      // ones
@@ -50,7 +50,7 @@ void writePalettes(CustomPaletteWiring const& wiring) {
 }
 
 void leave(GameContext& ctx) {
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
   openPaletteSettings(ctx);
 }
 
@@ -66,7 +66,7 @@ void storeIntoSlot(GameContext& ctx, EditorWirings const& wirings, PaletteSlot& 
   slot.used = 1;
   slot.ramp = wirings.palettes.palettes->working;
   writePalettes(wirings.palettes);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 // Clearing the only slot that named the palette in use leaves the settings
@@ -76,7 +76,7 @@ void clearSlot(GameContext& ctx, EditorWirings const& wirings, PaletteSlot& slot
   bool const heldWorking = slot.ramp == palettes.working;
   slot = PaletteSlot{0, render::kGreyShadeRamp};
   writePalettes(wirings.palettes);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 
   Settings const* live = wirings.settings.settings;
   Settings changed = live != nullptr ? *live : Settings{};
@@ -86,11 +86,8 @@ void clearSlot(GameContext& ctx, EditorWirings const& wirings, PaletteSlot& slot
   }
 }
 
-void openQuestion(GameContext& ctx, std::uint8_t question) {
-  ctx.paletteEditor.question = question;
-  ctx.paletteEditor.answer = 0;
-  restartScreenBlink(ctx);
-  ctx.effectRequest = kConfirmSound;
+QuestionBytes editorQuestion(GameContext& ctx) {
+  return {ctx.paletteEditor.question, ctx.paletteEditor.answer};
 }
 
 // Main mode.
@@ -102,14 +99,14 @@ void rowUp(GameContext& ctx, EditorWirings const&) {
     return;
   }
   --editor.row;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void rowDown(GameContext& ctx, EditorWirings const&) {
   PaletteEditorState& editor = ctx.paletteEditor;
   if (editor.row >= palette_row::kLastShade) return;
   ++editor.row;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void moveLeft(GameContext& ctx, EditorWirings const& wirings) {
@@ -123,7 +120,7 @@ void moveLeft(GameContext& ctx, EditorWirings const& wirings) {
   } else {
     return;
   }
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void moveRight(GameContext& ctx, EditorWirings const& wirings) {
@@ -137,7 +134,7 @@ void moveRight(GameContext& ctx, EditorWirings const& wirings) {
   } else {
     return;
   }
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void confirmEditorRow(GameContext& ctx, EditorWirings const& wirings) {
@@ -159,21 +156,21 @@ void confirmEditorRow(GameContext& ctx, EditorWirings const& wirings) {
     case palette_row::kLoad:
       if (!used || holdsWorking) return;
       if (isWorkingPaletteUnsaved(*palettes)) {
-        openQuestion(ctx, palette_question::kLoadOverUnsaved);
+        openQuestion(ctx, editorQuestion(ctx), palette_question::kLoadOverUnsaved);
         return;
       }
       loadSlot(wirings, *slot);
-      ctx.effectRequest = kMoveSound;
+      ctx.effectRequest = effect_sounds::kMove;
       return;
     case palette_row::kSave:
       if (!used) {
         storeIntoSlot(ctx, wirings, *slot);
       } else if (!holdsWorking) {
-        openQuestion(ctx, palette_question::kReplaceSlot);
+        openQuestion(ctx, editorQuestion(ctx), palette_question::kReplaceSlot);
       }
       return;
     case palette_row::kClear:
-      if (used) openQuestion(ctx, palette_question::kClearSlot);
+      if (used) openQuestion(ctx, editorQuestion(ctx), palette_question::kClearSlot);
       return;
     default:
       return;
@@ -194,56 +191,27 @@ constexpr std::array<EditorKey, 7> mainKeyTable{{
     {input::kBack, leaveEditor},
 }};
 
-// Question mode.
-
-void answerNo(GameContext& ctx, EditorWirings const&) {
-  if (ctx.paletteEditor.answer != 1) return;
-  ctx.paletteEditor.answer = 0;
-  ctx.effectRequest = kMoveSound;
-}
-
-void answerYes(GameContext& ctx, EditorWirings const&) {
-  if (ctx.paletteEditor.answer != 0) return;
-  ctx.paletteEditor.answer = 1;
-  ctx.effectRequest = kMoveSound;
-}
-
-// Its confirm sound replaces the move sound of a store or clear just made.
-void closeQuestion(GameContext& ctx, EditorWirings const&) {
-  ctx.paletteEditor.question = palette_question::kNone;
-  ctx.paletteEditor.answer = 0;
-  restartScreenBlink(ctx);
-  ctx.effectRequest = kConfirmSound;
-}
-
+// Question mode: the shared question keys run this on "yes" and then close
+// the question, whose confirm sound replaces the move sound of a store or
+// clear just made.
 void answerEditorQuestion(GameContext& ctx, EditorWirings const& wirings) {
   PaletteEditorState const& editor = ctx.paletteEditor;
   PaletteSlot* slot = shownSlot(editor, wirings.palettes.palettes);
-  if (editor.answer == 1 && slot != nullptr) {
-    switch (editor.question) {
-      case palette_question::kLoadOverUnsaved:
-        loadSlot(wirings, *slot);
-        break;
-      case palette_question::kReplaceSlot:
-        storeIntoSlot(ctx, wirings, *slot);
-        break;
-      case palette_question::kClearSlot:
-        clearSlot(ctx, wirings, *slot);
-        break;
-      default:
-        break;
-    }
+  if (slot == nullptr) return;
+  switch (editor.question) {
+    case palette_question::kLoadOverUnsaved:
+      loadSlot(wirings, *slot);
+      break;
+    case palette_question::kReplaceSlot:
+      storeIntoSlot(ctx, wirings, *slot);
+      break;
+    case palette_question::kClearSlot:
+      clearSlot(ctx, wirings, *slot);
+      break;
+    default:
+      break;
   }
-  closeQuestion(ctx, wirings);
 }
-
-constexpr std::array<EditorKey, 5> questionKeyTable{{
-    {input::kMenuLeft, answerNo},
-    {input::kMenuRight, answerYes},
-    {input::kConfirm, answerEditorQuestion},
-    {input::kStart, answerEditorQuestion},
-    {input::kBack, closeQuestion},
-}};
 
 // Value editing mode.
 
@@ -260,24 +228,24 @@ void stepShadeValue(GameContext& ctx, EditorWirings const& wirings, int step) {
   setShadeComponent(palettes->working, shadeColour(editor), editor.component, stepped);
   showWorking(wirings.palettes);
   writePalettes(wirings.palettes);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void digitLeft(GameContext& ctx, EditorWirings const&) {
   if (ctx.paletteEditor.digit < 1) return;
   --ctx.paletteEditor.digit;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void digitRight(GameContext& ctx, EditorWirings const&) {
   if (ctx.paletteEditor.digit >= kLastDigit) return;
   ++ctx.paletteEditor.digit;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void acceptShadeEdit(GameContext& ctx, EditorWirings const&) {
   ctx.paletteEditor.editing = 0;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 // Puts back the value from before editing, writing only when it changed.
@@ -321,7 +289,8 @@ void runPaletteEditor(GameContext& ctx, EditorWirings const& wirings) {
   editor.preview = (ctx.held & input::kSelect) != 0 ? 1 : 0;
   if (editor.preview != 0) return;
   if (editor.question != palette_question::kNone) {
-    dispatchKeys(ctx, wirings, questionKeyTable);
+    runQuestionKeys(
+        ctx, OpenQuestion<EditorWirings>{editorQuestion(ctx), wirings, answerEditorQuestion});
   } else if (editor.editing != 0) {
     runValueEditing(ctx, wirings);
   } else {

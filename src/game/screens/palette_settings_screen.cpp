@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "game/effect_sounds.hpp"
 #include "game/palette_model.hpp"
 #include "game/screens/palette_editor.hpp"
 #include "game/screens/rotation_screen.hpp"
@@ -14,21 +15,18 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr std::uint8_t kMoveSound = 1;
-constexpr std::uint8_t kConfirmSound = 2;
-
 struct PaletteWirings {
   SettingsWiring settings;
   CustomPaletteWiring palettes;
 };
 
 void toRotationScreen(GameContext& ctx, PaletteWirings const&) {
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
   openRotationScreen(ctx, kRotationChoiceRow);
 }
 
 void toPaletteEditor(GameContext& ctx, PaletteWirings const& wirings) {
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
   openPaletteEditor(ctx, wirings.palettes.palettes);
 }
 
@@ -70,7 +68,7 @@ void stepPalette(GameContext& ctx, PaletteWirings const& wirings, int direction)
   } else {
     changed.paletteIndex = next.index();
   }
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
   changed.customPalette = custom ? 1 : 0;
   applySettingsIfChanged(ctx, wirings.settings, changed);
 }

@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "game/dispatcher.hpp"
+#include "game/effect_sounds.hpp"
 #include "game/palette_model.hpp"
 #include "game/rotation_editor_model.hpp"
+#include "game/screens/question_keys.hpp"
 #include "game/screens/rotation_name_wheel_table.hpp"
 #include "game/screens/rotation_screen.hpp"
 #include "game/screens/screen_keys.hpp"
@@ -21,8 +23,6 @@ namespace {
 
 namespace row = rotation_editor_row;
 
-constexpr std::uint8_t kMoveSound = 1;
-constexpr std::uint8_t kConfirmSound = 2;
 constexpr std::uint8_t kLastLevel = kRotationLevels - 1;
 constexpr std::uint8_t kLevelsPerColumn = 5;
 constexpr std::uint8_t kLastNamePosition = kRotationNameLength - 1;
@@ -52,13 +52,13 @@ bool isCustomSlot(RotationChoice preset) {
 void previewUp(GameContext& ctx, RotationEditorWirings const&) {
   if (editor(ctx).level >= kLastLevel) return;
   ++editor(ctx).level;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void previewDown(GameContext& ctx, RotationEditorWirings const&) {
   if (editor(ctx).level == 0) return;
   --editor(ctx).level;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 constexpr std::array<EditorKey, 4> previewKeyTable{{
@@ -76,7 +76,7 @@ void loadRotationPreset(GameContext& ctx, RotationEditorWirings const& wirings) 
   if (ramps == nullptr) return;
   rotations.working = *ramps;
   save(wirings);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void storeRotationPreset(GameContext& ctx, RotationEditorWirings const& wirings) {
@@ -96,7 +96,7 @@ void storeRotationPreset(GameContext& ctx, RotationEditorWirings const& wirings)
   slot.name = name;
   slot.ramps = rotations.working;
   save(wirings);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void clearRotationPreset(GameContext& ctx, RotationEditorWirings const& wirings) {
@@ -107,7 +107,7 @@ void clearRotationPreset(GameContext& ctx, RotationEditorWirings const& wirings)
   const bool heldWorking = slot.ramps == rotations.working;
   slot = RotationSlot{};
   save(wirings);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 
   // The rotation in use can no longer be named by any slot: switch it off.
   Settings const* settings = wirings.settings.settings;
@@ -128,17 +128,18 @@ void beginRotationNameEntry(GameContext& ctx, RotationEditorWirings const& wirin
   state.nameCursor = 0;
   ctx.shiftRepeat = 0;
   restartScreenBlink(ctx);
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
+}
+
+QuestionBytes editorQuestion(GameContext& ctx) {
+  return {editor(ctx).question, editor(ctx).answer};
+}
+
+void ask(GameContext& ctx, EditorQuestion question) {
+  openQuestion(ctx, editorQuestion(ctx), static_cast<std::uint8_t>(question));
 }
 
 // Main mode.
-
-void openQuestion(GameContext& ctx, EditorQuestion question) {
-  editor(ctx).question = static_cast<std::uint8_t>(question);
-  editor(ctx).answer = 0;
-  restartScreenBlink(ctx);
-  ctx.effectRequest = kConfirmSound;
-}
 
 void rowUp(GameContext& ctx, RotationEditorWirings const&) {
   RotationEditorState& state = editor(ctx);
@@ -152,7 +153,7 @@ void rowUp(GameContext& ctx, RotationEditorWirings const&) {
   } else {
     --state.row;
   }
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void rowDown(GameContext& ctx, RotationEditorWirings const&) {
@@ -168,7 +169,7 @@ void rowDown(GameContext& ctx, RotationEditorWirings const&) {
   } else {
     ++state.row;
   }
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 // "hotter", "colder", "rainbow", then every slot 1..99, used or not.
@@ -187,7 +188,7 @@ void stepPreset(GameContext& ctx, RotationEditorWirings const& wirings, int dire
     preset = {static_cast<std::uint8_t>(preset.mode + 1),
               static_cast<std::uint8_t>(preset.mode == kRainbowPreset ? 1 : 0)};
   }
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void columnLeft(GameContext& ctx, RotationEditorWirings const& wirings) {
@@ -196,7 +197,7 @@ void columnLeft(GameContext& ctx, RotationEditorWirings const& wirings) {
     stepPreset(ctx, wirings, -1);
   } else if (state.row == row::kLevels && state.level >= kLevelsPerColumn) {
     state.level = static_cast<std::uint8_t>(state.level - kLevelsPerColumn);
-    ctx.effectRequest = kMoveSound;
+    ctx.effectRequest = effect_sounds::kMove;
   }
 }
 
@@ -206,7 +207,7 @@ void columnRight(GameContext& ctx, RotationEditorWirings const& wirings) {
     stepPreset(ctx, wirings, +1);
   } else if (state.row == row::kLevels && state.level < kLevelsPerColumn) {
     state.level = static_cast<std::uint8_t>(state.level + kLevelsPerColumn);
-    ctx.effectRequest = kMoveSound;
+    ctx.effectRequest = effect_sounds::kMove;
   }
 }
 
@@ -227,7 +228,7 @@ void runPresetAction(GameContext& ctx, RotationEditorWirings const& wirings) {
   switch (state.row) {
     case row::kLoad:
       if (isWorkingRotationUnsaved(rotations)) {
-        openQuestion(ctx, EditorQuestion::loadOverUnsaved);
+        ask(ctx, EditorQuestion::loadOverUnsaved);
       } else {
         loadRotationPreset(ctx, wirings);
       }
@@ -237,12 +238,12 @@ void runPresetAction(GameContext& ctx, RotationEditorWirings const& wirings) {
       if (slot.used == 0 || slot.ramps == rotations.working) {
         beginRotationNameEntry(ctx, wirings);
       } else {
-        openQuestion(ctx, EditorQuestion::replaceSlot);
+        ask(ctx, EditorQuestion::replaceSlot);
       }
       break;
     }
     case row::kClear:
-      openQuestion(ctx, EditorQuestion::clearSlot);
+      ask(ctx, EditorQuestion::clearSlot);
       break;
     default:
       break;
@@ -259,7 +260,7 @@ void choose(GameContext& ctx, RotationEditorWirings const& wirings) {
 }
 
 void leave(GameContext& ctx, RotationEditorWirings const&) {
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
   openRotationScreen(ctx, kEditRotationRow);
 }
 
@@ -273,54 +274,26 @@ constexpr std::array<EditorKey, 7> mainKeyTable{{
     {input::kBack, leave},
 }};
 
-// Question mode.
-
-void answerNo(GameContext& ctx, RotationEditorWirings const&) {
-  if (editor(ctx).answer != 1) return;
-  editor(ctx).answer = 0;
-  ctx.effectRequest = kMoveSound;
-}
-
-void answerYes(GameContext& ctx, RotationEditorWirings const&) {
-  if (editor(ctx).answer != 0) return;
-  editor(ctx).answer = 1;
-  ctx.effectRequest = kMoveSound;
-}
-
-void closeQuestion(GameContext& ctx, RotationEditorWirings const&) {
-  editor(ctx).question = 0;
-  editor(ctx).answer = 0;
-  restartScreenBlink(ctx);
-  ctx.effectRequest = kConfirmSound;
-}
-
-void answer(GameContext& ctx, RotationEditorWirings const& wirings) {
-  if (editor(ctx).answer == 1 && wirings.rotation.rotations != nullptr) {
-    switch (static_cast<EditorQuestion>(editor(ctx).question)) {
-      case EditorQuestion::loadOverUnsaved:
-        loadRotationPreset(ctx, wirings);
-        break;
-      case EditorQuestion::replaceSlot:
-        closeQuestion(ctx, wirings);
-        beginRotationNameEntry(ctx, wirings);
-        break;
-      case EditorQuestion::clearSlot:
-        clearRotationPreset(ctx, wirings);
-        break;
-      default:
-        break;
-    }
+// Question mode: the shared question keys run this on "yes" and then close
+// the question. Replacing a slot goes on to name entry, which takes over
+// from the closed question.
+void answerEditorQuestion(GameContext& ctx, RotationEditorWirings const& wirings) {
+  if (wirings.rotation.rotations == nullptr) return;
+  switch (static_cast<EditorQuestion>(editor(ctx).question)) {
+    case EditorQuestion::loadOverUnsaved:
+      loadRotationPreset(ctx, wirings);
+      break;
+    case EditorQuestion::replaceSlot:
+      closeQuestion(ctx, editorQuestion(ctx));
+      beginRotationNameEntry(ctx, wirings);
+      break;
+    case EditorQuestion::clearSlot:
+      clearRotationPreset(ctx, wirings);
+      break;
+    default:
+      break;
   }
-  closeQuestion(ctx, wirings);
 }
-
-constexpr std::array<EditorKey, 5> questionKeyTable{{
-    {input::kMenuLeft, answerNo},
-    {input::kMenuRight, answerYes},
-    {input::kConfirm, answer},
-    {input::kStart, answer},
-    {input::kBack, closeQuestion},
-}};
 
 // Picking mode.
 
@@ -360,13 +333,13 @@ void stepPickedPalette(GameContext& ctx, RotationEditorWirings const& wirings, i
   ramp.flag = 0;
   wirings.rotation.rotations->working[cursorLevel(state)] = ramp;
   save(wirings);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void acceptPick(GameContext& ctx, RotationEditorWirings const&) {
   editor(ctx).picking = 0;
   editor(ctx).choice.valid = 0;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void cancelPick(GameContext& ctx, RotationEditorWirings const& wirings) {
@@ -421,7 +394,7 @@ void nameNext(GameContext& ctx, RotationEditorWirings const& wirings) {
   state.nameCursor = static_cast<std::uint8_t>(nameCursor(state) + 1);
   char& c = state.name[state.nameCursor];
   if (c == ' ') c = rotationNameWheel.front();
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
 }
 
 void nameBack(GameContext& ctx, RotationEditorWirings const&) {
@@ -432,7 +405,7 @@ void nameBack(GameContext& ctx, RotationEditorWirings const&) {
   }
   state.naming = 0;
   restartScreenBlink(ctx);
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
 }
 
 constexpr std::array<EditorKey, 3> namingKeyTable{{
@@ -468,7 +441,7 @@ void runNaming(GameContext& ctx, RotationEditorWirings const& wirings) {
   if (autoRepeatStep(ctx.shiftRepeat, (ctx.pressed & bit) != 0, (ctx.held & bit) != 0)) {
     RotationEditorState& state = editor(ctx);
     turnNameCharacter(state.name[nameCursor(state)], direction);
-    ctx.effectRequest = kMoveSound;
+    ctx.effectRequest = effect_sounds::kMove;
   }
 }
 
@@ -488,7 +461,8 @@ void handleRotationEditor(GameContext& ctx, RotationEditorWirings const& wirings
   if (state.naming != 0) {
     runNaming(ctx, wirings);
   } else if (state.question != 0) {
-    dispatchKeys(ctx, wirings, questionKeyTable);
+    runQuestionKeys(ctx, OpenQuestion<RotationEditorWirings>{editorQuestion(ctx), wirings,
+                                                             answerEditorQuestion});
   } else if (state.picking != 0) {
     runPicking(ctx, wirings);
   } else {

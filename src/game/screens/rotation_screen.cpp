@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "game/effect_sounds.hpp"
 #include "game/rotation_choice.hpp"
 #include "game/screens/palette_settings_screen.hpp"
 #include "game/screens/rotation_editor.hpp"
@@ -14,8 +15,6 @@
 namespace vastrel::systems {
 namespace {
 
-constexpr std::uint8_t kMoveSound = 1;
-constexpr std::uint8_t kConfirmSound = 2;
 constexpr std::uint8_t kLastPreviewLevel = kRotationLevels - 1;
 
 struct RotationWirings {
@@ -26,7 +25,7 @@ struct RotationWirings {
 using RotationKey = ScreenKey<RotationWirings>;
 
 void toPaletteSettings(GameContext& ctx) {
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
   openPaletteSettings(ctx);
 }
 
@@ -36,14 +35,14 @@ void previewHigher(GameContext& ctx, RotationWirings const&) {
   RotationScreenState& screen = ctx.rotationScreen;
   if (screen.previewLevel >= kLastPreviewLevel) return;
   ++screen.previewLevel;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void previewLower(GameContext& ctx, RotationWirings const&) {
   RotationScreenState& screen = ctx.rotationScreen;
   if (screen.previewLevel < 1) return;
   --screen.previewLevel;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 constexpr std::array<RotationKey, 4> previewKeyTable{{
@@ -59,7 +58,7 @@ void rowUp(GameContext& ctx, RotationWirings const&) {
   RotationScreenState& screen = ctx.rotationScreen;
   if (screen.row != kRotationChoiceRow) return;
   screen.row = kEditRotationRow;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void rowDown(GameContext& ctx, RotationWirings const&) {
@@ -69,7 +68,7 @@ void rowDown(GameContext& ctx, RotationWirings const&) {
     return;
   }
   screen.row = kRotationChoiceRow;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void stepLeft(GameContext& ctx, RotationWirings const& wirings) {
@@ -85,7 +84,7 @@ void stepRight(GameContext& ctx, RotationWirings const& wirings) {
 void editRotation(GameContext& ctx, RotationWirings const& wirings) {
   CustomRotations const* rotations = wirings.rotations.rotations;
   if (ctx.rotationScreen.row != kEditRotationRow || rotations == nullptr) return;
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
   openRotationEditor(ctx, rotations);
 }
 
@@ -139,7 +138,7 @@ void applyRotationStep(GameContext& ctx, SettingsWiring const& settingsWiring,
     rotations->working = rotations->slots[next->slot - 1].ramps;
     if (rotationWiring.saveRotations) rotationWiring.saveRotations(*rotations);
   }
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
   changed.rotation = next->mode;
   applySettingsIfChanged(ctx, settingsWiring, changed);
 }

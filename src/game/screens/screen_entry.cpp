@@ -1,5 +1,6 @@
 #include "game/screens/screen_entry.hpp"
 
+#include "game/effect_sounds.hpp"
 #include "game/return_states.hpp"
 
 namespace vastrel::systems {
@@ -10,7 +11,7 @@ void leaveScreen(GameContext& ctx, std::function<void(GameContext&)> const& back
   } else {
     leaveToReturnState(ctx);
   }
-  ctx.effectRequest = 2;
+  ctx.effectRequest = effect_sounds::kConfirm;
 }
 
 }  // namespace vastrel::systems

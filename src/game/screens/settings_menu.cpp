@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "game/effect_sounds.hpp"
 #include "game/open_stats_screen.hpp"
 #include "game/screens/controls_screen.hpp"
 #include "game/screens/display_settings_screen.hpp"
@@ -21,9 +22,6 @@ constexpr std::uint8_t kExitQuestion = 1;
 constexpr std::uint8_t kResetStatsQuestion = 2;
 constexpr std::uint8_t kResetAchievementsQuestion = 3;
 constexpr std::uint8_t kResetAllQuestion = 4;
-
-constexpr std::uint8_t kMoveSound = 1;
-constexpr std::uint8_t kConfirmSound = 2;
 
 // Item markers: tile 88 is the right-pointing arrow of the title tile set,
 // which the menu shows; the item's marker is sprite entry 2 x item + 1.
@@ -113,7 +111,7 @@ void setUpSettings(GameContext& ctx) {
 
 void leaveSettings(GameContext& ctx, SettingsWiring const& wiring) {
   restoreScreenBackup(ctx);
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
   ctx.state = ctx.settingsReturnState;
   if (ctx.state == states::kTitleSetup || ctx.state == states::kTitleMenu) {
     bool const statsShown = wiring.settings != nullptr && wiring.settings->titleStats != 0;
@@ -141,7 +139,7 @@ void enterItemScreen(GameContext& ctx, GameState screen) {
 void moveToItem(GameContext& ctx, std::uint8_t item) {
   bool const newPage = settingsItemPage(item) != settingsItemPage(ctx.settingsItem);
   ctx.settingsItem = item;
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
   if (newPage) drawSettingsPage(shownTileMap(ctx), item);
 }
 
@@ -158,12 +156,12 @@ void runSettingsPages(GameContext& ctx, SettingsWiring const& wiring) {
   }
   if ((pressed & kConfirmOrStart) != 0 && entry.question != kNoQuestion) {
     ctx.dialogKind = entry.question;
-    ctx.effectRequest = kConfirmSound;
+    ctx.effectRequest = effect_sounds::kConfirm;
     ctx.state = states::kSettingsQuestionSetup;
     return;
   }
   if ((pressed & (kConfirmOrStart | input::kMenuRight)) != 0 && entry.screen != 0) {
-    ctx.effectRequest = kConfirmSound;
+    ctx.effectRequest = effect_sounds::kConfirm;
     enterItemScreen(ctx, entry.screen);
     return;
   }
@@ -255,10 +253,10 @@ void runSettingsDialog(GameContext& ctx, SettingsWiring const& wiring) {
   }
   if ((pressed & input::kMenuRight) != 0 && ctx.dialogChoice == 0) {
     ctx.dialogChoice = 1;
-    ctx.effectRequest = kMoveSound;
+    ctx.effectRequest = effect_sounds::kMove;
   } else if ((pressed & input::kMenuLeft) != 0 && ctx.dialogChoice != 0) {
     ctx.dialogChoice = 0;
-    ctx.effectRequest = kMoveSound;
+    ctx.effectRequest = effect_sounds::kMove;
   }
   drawDialogCursor(shownTileMap(ctx), ctx);
 }
@@ -283,7 +281,7 @@ void backToSettings(GameContext& ctx) {
   drawSettingsCursor(map, ctx);
   ctx.delayTimer = kScreenBlinkFrames;
   ctx.state = states::kSettingsPages;
-  ctx.effectRequest = kConfirmSound;
+  ctx.effectRequest = effect_sounds::kConfirm;
 }
 
 }  // namespace vastrel::systems

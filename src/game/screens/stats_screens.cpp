@@ -11,6 +11,8 @@
 
 #include "game/achievements.hpp"
 #include "game/digits.hpp"
+#include "game/effect_sounds.hpp"
+#include "game/game_state.hpp"
 #include "game/open_stats_screen.hpp"
 #include "game/play_rules_table.hpp"
 #include "game/return_states.hpp"
@@ -19,12 +21,10 @@
 #include "game/screens/stats_texts_table.hpp"
 #include "game/stats_model.hpp"
 #include "game/text_tiles.hpp"
+#include "game/tile_map.hpp"
 
 namespace vastrel::systems {
 namespace {
-
-constexpr std::uint8_t kMoveSound = 1;
-constexpr std::uint8_t kConfirmSound = 2;
 
 constexpr std::uint8_t kAllFilter = 0xFF;
 constexpr std::uint8_t kHeartLevels = 10;  // heart-table levels follow the normal ones
@@ -41,7 +41,6 @@ constexpr std::uint8_t kCountColumn = 12;
 constexpr std::uint8_t kCountPairs = 3;
 constexpr std::uint8_t kScoreColumn = 8;
 constexpr std::uint8_t kScorePairs = 5;
-constexpr std::uint8_t kHeartTile = 39;
 constexpr std::uint8_t kHeartAfterValue = 18;
 constexpr std::uint8_t kEarnedCountColumn = 16;
 constexpr std::uint8_t kHeartAfterScopeRow = 9;
@@ -57,9 +56,6 @@ constexpr std::uint8_t kModePieceRow = 9;
 constexpr std::array<std::uint8_t, 3> kPieceColumns{1, 7, 13};
 constexpr std::uint8_t kPieceRowStep = 3;
 
-constexpr std::uint8_t kModeA = 0x37;
-constexpr std::uint8_t kModeB = 0x77;
-constexpr std::uint8_t kModeC = 0xC7;
 constexpr std::uint8_t kFirstMusic = 0x1C;
 
 constexpr std::size_t kAllTimePages = 6;
@@ -71,19 +67,19 @@ constexpr std::array<std::uint8_t, 3> kScopeOfRow{kBothTables, 0, 1};
 std::uint8_t modeByte(std::uint8_t category) {
   switch (category) {
     case stats_category::kModeB:
-      return kModeB;
+      return modes::kTypeB;
     case stats_category::kModeC:
-      return kModeC;
+      return modes::kTypeC;
     default:
-      return kModeA;
+      return modes::kTypeA;
   }
 }
 
 char modeLetter(std::uint8_t mode) {
   switch (mode) {
-    case kModeB:
+    case modes::kTypeB:
       return stats_value::kLetters[1];
-    case kModeC:
+    case modes::kTypeC:
       return stats_value::kLetters[2];
     default:
       return stats_value::kLetters[0];
@@ -141,8 +137,8 @@ void drawPieceCounts(TileMap& map, std::uint8_t firstRow, StatsEntry const& tota
 // Where the longest game was played: "a-5", "b-3-2", "c-4-14".
 std::string playedAt(StatsRowRef const& best) {
   char const letter = modeLetter(best.mode);
-  if (best.mode == kModeB) return fmt::format("{}-{}-{}", letter, best.level, best.height);
-  if (best.mode == kModeC) {
+  if (best.mode == modes::kTypeB) return fmt::format("{}-{}-{}", letter, best.level, best.height);
+  if (best.mode == modes::kTypeC) {
     return fmt::format("{}-{}-{}", letter, best.level,
                        riseSpeedTable[std::min<std::size_t>(best.height, 5)]);
   }
@@ -332,10 +328,10 @@ bool stepModePage(GameContext& ctx, std::size_t page, std::int32_t direction) {
     if (position < 0 || position > 3) return true;
     ctx.pageIndex = static_cast<std::uint8_t>(position / 2);
     ctx.filterRow = static_cast<std::uint8_t>(position % 2);
-    ctx.effectRequest = kMoveSound;
+    ctx.effectRequest = effect_sounds::kMove;
   } else if ((direction > 0 && page == 0) || (direction < 0 && page == 1)) {
     ctx.pageIndex = direction > 0 ? 1 : 0;
-    ctx.effectRequest = kMoveSound;
+    ctx.effectRequest = effect_sounds::kMove;
   }
   return true;
 }
@@ -352,7 +348,7 @@ void moveFilter(GameContext& ctx, std::size_t, std::int32_t direction) {
   std::int32_t const target = value < limit ? value + 1 + direction : direction;
   if (target < 0 || target > limit) return;
   filter = target == 0 ? kAllFilter : static_cast<std::uint8_t>(target - 1);
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
 }
 
 void installStatsOption(GameStateDispatcher& dispatcher, Settings& settings,
@@ -386,7 +382,7 @@ ListWiring chooserWiring() {
     ctx.filterRow = 0;
     ctx.heartScope = kBothTables;
     ctx.statsCategory = category;
-    ctx.effectRequest = kConfirmSound;
+    ctx.effectRequest = effect_sounds::kConfirm;
     std::uint8_t const scope = statsScope(category);
     if (scope == stats_category::kAchievements) {
       pushReturnState(ctx, states::kAchievementsEnter);
@@ -415,7 +411,7 @@ ListWiring scopeWiring() {
   };
   wiring.select = [](GameContext& ctx, std::size_t index) {
     ctx.heartScope = kScopeOfRow[std::min(index, kScopeOfRow.size() - 1)];
-    ctx.effectRequest = kConfirmSound;
+    ctx.effectRequest = effect_sounds::kConfirm;
     pushReturnState(ctx, states::kStatsPages);
   };
   wiring.back = [](GameContext& ctx) {

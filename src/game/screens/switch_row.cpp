@@ -1,6 +1,7 @@
 #include "game/screens/switch_row.hpp"
 
 #include "game/dispatcher.hpp"
+#include "game/effect_sounds.hpp"
 #include "game/screens/screen_text.hpp"
 #include "game/text_tiles.hpp"
 
@@ -11,7 +12,6 @@ constexpr std::uint8_t kLabelColumn = 3;
 constexpr std::uint8_t kValueColumn = 15;
 constexpr std::uint8_t kValueWidth = 3;
 constexpr std::uint8_t kMarkerColumn = 1;
-constexpr std::uint8_t kMoveSound = 1;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ bool stepSwitch(GameContext& ctx, std::uint8_t* value, std::uint64_t pressed) {
   } else {
     return false;
   }
-  ctx.effectRequest = kMoveSound;
+  ctx.effectRequest = effect_sounds::kMove;
   return true;
 }
 

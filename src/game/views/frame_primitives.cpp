@@ -3,12 +3,12 @@
 #include <map>
 #include <utility>
 
+#include "game/tile_map.hpp"
 #include "game/views/tile_refs.hpp"
 
 namespace vastrel::render {
 namespace {
 
-constexpr std::uint8_t kBlankTileCode = 47;
 constexpr std::uint8_t kArrowTileCode = 88;
 
 // The cells and sprites behind the layers built so far, by layer key. Entries
@@ -70,7 +70,7 @@ travune::Layer makeSpriteLayer(std::string_view key, std::int32_t z,
 }
 
 std::vector<travune::TileCell> makeBlankGrid(GameTextures const& textures, std::uint8_t paletteId) {
-  const TileRef blank = bgTileRef(kBlankTileCode, kGameplayTileSet, textures, paletteId);
+  const TileRef blank = bgTileRef(kBlankTile, kGameplayTileSet, textures, paletteId);
   return std::vector<travune::TileCell>(kGridCells,
                                         travune::TileCell{blank.sheet, blank.tile, blank.palette});
 }

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "game/board_map.hpp"
+#include "game/game_state.hpp"
 #include "game/play_rules_table.hpp"
+#include "game/tile_map.hpp"
 #include "game/views/hosted_screen_scene.hpp"
 #include "game/views/tile_refs.hpp"
 
@@ -20,7 +22,6 @@ constexpr std::uint8_t kOamOffsetY = 16;
 constexpr std::uint8_t kPlaceOnLayer = 1;
 constexpr std::uint8_t kEnclosingOutline = 0;
 
-constexpr std::uint8_t kHeartTileCode = 39;
 constexpr std::int32_t kHeartX = 66;
 constexpr std::int32_t kHeartY = 8;
 constexpr std::int32_t kHeartZ = 200;
@@ -184,7 +185,7 @@ std::optional<travune::Sprite> heartModeMarker(GameState state, std::uint8_t hea
                                                GameTextures const& textures,
                                                std::uint8_t paletteId) {
   if (heartMode == 0 || !showsHeart(state)) return std::nullopt;
-  return menuSprite("heart-mode", kHeartX, kHeartY, kHeartZ, kHeartTileCode, textures, paletteId);
+  return menuSprite("heart-mode", kHeartX, kHeartY, kHeartZ, kHeartTile, textures, paletteId);
 }
 
 bool showsRiseSelector(GameState state, std::uint8_t gameMode) {
