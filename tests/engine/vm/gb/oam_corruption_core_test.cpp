@@ -1,5 +1,7 @@
 // The DMG's OAM corruption as programs meet it through the whole machine:
-// the rows each kind of instruction corrupts. Each case is a hand-assembled program that switches
+// where in the frame an increment on OAM's bus corrupts OAM, a program that
+// keeps incrementing just outside that window, and the rows each kind of
+// instruction corrupts. Each case is a hand-assembled program that switches
 // the LCD on and runs its instructions a counted number of M-cycles after that
 // write; the expected OAM rows are written out by hand from the hardware's
 // patterns.
@@ -85,6 +87,132 @@ void runAndCheckOam(Core& core, const Code& rom, const std::vector<RowWords>& ch
 const RowWords kRow1Written = {1, {0x00AA, 0x00CC, 0x00AA, 0x000F}};
 const RowWords kRow10Written = {10, {0x0917, 0x0933, 0x0955, 0x0996}};
 const RowWords kRow19Written = {19, {0x12D4, 0x1269, 0x12F0, 0x12CC}};
+
+// ---- Where the corruption window lies ------------------------------------------
+
+// `LD DE,0xFE00`, LCD on, delay N, `INC DE` (or `DEC DE`): from four frames
+// after switching on, OAM is corrupted exactly when N lies in
+// 70222 + 114 L + 17556 k ... 70240 + 114 L + 17556 k for a visible line L
+// (0-143) and a frame k >= 0. The increment steps DE in M-cycle N + 2; at
+// N = 70221 + 114 L + 17556 k that is the M-cycle in which the OAM scan reads
+// row 0, and at N + j row j, written over with the write pattern.
+constexpr long kFirstRow0 = 70221;  // four frames after switching on, line 0, row 0
+constexpr long kLine = 114;
+constexpr long kFrame = 17556;
+
+Code incrementOnOamBus(bool decrement) {
+  return {decrement ? std::uint8_t{0x1B} : std::uint8_t{0x13}};  // dec de / inc de
+}
+
+TEST(OamCorruptionCoreTest, AnIncrementCorruptsOnlyInTheFirst19MCyclesOfAVisibleLine) {
+  struct Case {
+    const char* name;
+    long n;
+    std::vector<RowWords> changed;
+  };
+  const std::vector<Case> cases = {
+      {"70221: the line's first M-cycle (row 0)", 70221, {}},
+      {"70222: the first that corrupts", 70222, {kRow1Written}},
+      {"70231", 70231, {kRow10Written}},
+      {"70240: the last that corrupts", 70240, {kRow19Written}},
+      {"70241: past the scan", 70241, {}},
+      {"second line, row 0", 70221 + kLine, {}},
+      {"second line, first that corrupts", 70222 + kLine, {kRow1Written}},
+      {"second line, past the scan", 70241 + kLine, {}},
+      {"last line, +18", 70222 + kLine * 143 + 18, {kRow19Written}},
+      {"last line, past the scan", 70241 + kLine * 143, {}},
+      {"the next frame's first line", 70222 + kFrame, {kRow1Written}},
+      {"the next frame's last line, +18", 70222 + kFrame + kLine * 143 + 18, {kRow19Written}},
+  };
+  for (const Case& c : cases) {
+    for (const bool decrement : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (decrement ? "DEC DE at " : "INC DE at ") << c.name);
+      Core core;
+      const Code rom = afterSwitchingOn({0x11, 0x00, 0xFE}, c.n, incrementOnOamBus(decrement));
+      runAndCheckOam(core, rom, c.changed, c.n + 1 + 2 + 4);
+    }
+  }
+}
+
+TEST(OamCorruptionCoreTest, NoIncrementCorruptsDuringVerticalBlank) {
+  // Lines 144-153 have no OAM scan: every M-cycle in which a visible line's
+  // scan would read a row, and the ones either side, leaves OAM as it was.
+  for (int line = 144; line <= 153; ++line) {
+    for (long row = 0; row <= 20; ++row) {
+      const long n = kFirstRow0 + kLine * line + row;
+      SCOPED_TRACE(testing::Message() << "line " << line << ", N " << n);
+      Core core;
+      const Code rom = afterSwitchingOn({0x11, 0x00, 0xFE}, n, incrementOnOamBus(row % 2 == 1));
+      runAndCheckOam(core, rom, {}, n + 1 + 2 + 4);
+    }
+  }
+}
+
+// ---- A program that keeps incrementing beside the window -------------------------
+
+// From the frame four frames after switching on, for ten frames: on each
+// visible line an INC DE at N = 70221 + 114 L (stepping DE in the M-cycle of
+// row 0) and a DEC DE at N = 70241 + 114 L (the first M-cycle after the
+// scan), and through the ten lines of vertical blank INC DE and DEC DE in
+// turn, one every two M-cycles. DE stays 0xFE00-0xFE01. Each frame runs
+//   frame: LD H,144              2
+//   line:  INC DE                2   fetched in the frame's M-cycle 2 + 114 L
+//          delay(a)              a
+//          DEC DE                2   fetched in M-cycle 4 + a + 114 L
+//          delay(106 - a)  106 - a
+//          DEC H                 1
+//          JR NZ,line            3   (2 after line 143: the loop is 16417)
+//          LD B,141              2
+//   vb:    INC DE                2   8 a turn, 7 the last: 1127
+//          DEC DE                2
+//          DEC B                 1
+//          JR NZ,vb              3
+//          NOP x 6               6
+//          DEC L                 1
+//          JR NZ,frame           3   (2 after the tenth frame)
+// which is 16417 + 2 + 1127 + 6 + 1 + 3 = 17556 M-cycles, a frame.
+Code incrementingFrames(long a) {
+  Code code = {0x26, 144};  // frame: ld h,144
+  Code line = {0x13};       // line: inc de
+  const Code first = test::delay(a);
+  line.insert(line.end(), first.begin(), first.end());
+  line.push_back(0x1B);  // dec de
+  const Code second = test::delay(106 - a);
+  line.insert(line.end(), second.begin(), second.end());
+  line.insert(line.end(), {0x25, 0x20, static_cast<std::uint8_t>(-(line.size() + 3))});
+  code.insert(code.end(), line.begin(), line.end());
+  test::append(code, {0x06, 141, 0x13, 0x1B, 0x05, 0x20, 0xFB});  // ld b,141; vb: ...; jr nz,vb
+  code.insert(code.end(), 6, 0x00);
+  test::append(code, {0x2D, 0x20, static_cast<std::uint8_t>(-(code.size() + 3))});
+  return code;
+}
+
+TEST(OamCorruptionCoreTest, IncrementsJustOutsideTheWindowForTenFramesLeaveOamAlone) {
+  // The frame loop's first fetch comes in M-cycle delay + 1; with delay 70219,
+  // INC DE is fetched in M-cycle 70222 + 114 L (N = 70221 + 114 L). One
+  // M-cycle closer to the window on either side, every line corrupts its
+  // row; the write pattern leaves a row it has corrupted as it is when it
+  // comes again, so ten frames of it show as one.
+  struct Case {
+    const char* name;
+    long delay;
+    long a;
+    std::vector<RowWords> changed;
+  };
+  const std::vector<Case> cases = {
+      {"INC DE at 70221 + 114 L, DEC DE at 70241 + 114 L", 70219, 18, {}},
+      {"INC DE at 70222 + 114 L, DEC DE at 70241 + 114 L", 70220, 17, {kRow1Written}},
+      {"INC DE at 70221 + 114 L, DEC DE at 70240 + 114 L", 70219, 17, {kRow19Written}},
+  };
+  const Code setup = {0x11, 0x00, 0xFE, 0x2E, 10};  // ld de,0xFE00; ld l,10
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Core core;
+    // The JP to the end is fetched in the tenth frame's M-cycle 17555.
+    runAndCheckOam(core, afterSwitchingOn(setup, c.delay, incrementingFrames(c.a)), c.changed,
+                   c.delay + 1 + 9 * kFrame + 17555 + 4);
+  }
+}
 
 // ---- Which rows each kind of instruction corrupts ----------------------------------
 
