@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +132,74 @@ TEST(PpuCoreTest, LyAndStatFollowTheFirstLineAndTheFrameAfterSwitchingOn) {
       }
       EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong reads, the first: " << wrong.front();
     }
+  }
+}
+
+// ---- Waiting for a line or a mode after switching on ------------------------------
+
+TEST(PpuCoreTest, AProgramHaltedOnEachLineAndModeSourceWakesWhereItsConditionReads) {
+  // The program sets LYC, the STAT sources and IE, switches the LCD on,
+  // clears IF (switching on may raise STAT at once) and halts with
+  // interrupts on. The handler reads STAT and LY a few M-cycles after the
+  // wake-up, well inside the line or mode that woke it.
+  struct Case {
+    const char* name;
+    std::uint8_t lyc;
+    std::uint8_t statSources;
+    std::uint8_t enabled;  // IE: bit 0 VBlank, bit 1 STAT
+    int ly;
+    int stat;
+  };
+  const Case cases[] = {
+      // The first line has no OAM scan: the first mode 2 is line 1's.
+      {"the OAM scan source", 0x05, 0x20, 0x02, 1, 0x80 | 0x20 | 2},
+      {"the HBlank source", 0x05, 0x08, 0x02, 0, 0x80 | 0x08 | 0},
+      {"LY = LYC for line 1", 0x01, 0x40, 0x02, 1, 0x80 | 0x40 | 0x04 | 2},
+      {"LY = LYC for line 100", 100, 0x40, 0x02, 100, 0x80 | 0x40 | 0x04 | 2},
+      // LY = 0 holds from the switch-on to line 1; it comes again on line
+      // 153, which reads LY 0 after its first M-cycle.
+      {"LY = LYC for line 0", 0x00, 0x40, 0x02, 0, 0x80 | 0x40 | 0x04 | 1},
+      // LY reads 153 for one M-cycle only: the handler already reads 0.
+      {"LY = LYC for line 153", 153, 0x40, 0x02, 0, 0x80 | 0x40 | 1},
+      {"the VBlank source", 0x05, 0x10, 0x02, 144, 0x80 | 0x10 | 1},
+      {"the VBlank interrupt", 0x05, 0x00, 0x01, 144, 0x80 | 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::Code setup = {
+        0x3E, c.lyc,         0xE0, 0x45,  // ld a,lyc; ldh (LYC),a
+        0x3E, c.statSources, 0xE0, 0x41,  // ld a,sources; ldh (STAT),a
+        0x3E, c.enabled,     0xE0, 0xFF,  // ld a,enabled; ldh (IE),a
+    };
+    const test::Code wait = {0xAF, 0xE0, 0x0F, 0xFB, 0x76, 0x00};  // xor a; ldh (IF),a; ei; halt
+    test::Code rom = afterSwitchingOn(setup, 0, wait);
+    const std::uint8_t handler[] = {
+        0xF0,
+        0x41,
+        0xEA,
+        0x00,
+        0xC0,  // ldh a,(STAT); ld (C000),a
+        0xF0,
+        0x44,
+        0xEA,
+        0x01,
+        0xC0,  // ldh a,(LY); ld (C001),a
+        0xC3,
+        test::kDone & 0xFF,
+        test::kDone >> 8,
+    };
+    std::copy(std::begin(handler), std::end(handler), rom.begin() + 0x60);
+    for (const std::size_t vector : {0x40, 0x48}) {  // jp 0x0060
+      rom[vector] = 0xC3;
+      rom[vector + 1] = 0x60;
+      rom[vector + 2] = 0x00;
+    }
+    Core core;
+    core.loadRom(rom);
+    ASSERT_TRUE(runToDone(core).has_value()) << "the interrupt never came";
+    const std::uint8_t* read = core.directAccess(MemoryRegion::Wram).data;
+    EXPECT_EQ(read[1], c.ly);
+    EXPECT_EQ(read[0], c.stat);
   }
 }
 
