@@ -10,10 +10,10 @@ namespace travune::vm::gb {
 namespace {
 
 constexpr std::uint32_t kOamScanCycles = 80;
-// The first line after the LCD is switched on starts this much later than a
-// line of a running frame would: its pixel transfer and its end come one
-// M-cycle later, counted from the write.
-constexpr std::uint32_t kSwitchOnDelay = 4;
+// Switching the LCD on puts the unit this far into line 0: the M-cycle of the
+// write counts as the line's first, so that line is one M-cycle short and LY
+// turns 1 452 cycles after the write.
+constexpr std::uint32_t kSwitchOnLineCycle = 4;
 constexpr std::uint8_t kFirstVblankLine = 144;
 constexpr std::uint8_t kLastLine = 153;
 // On the last line LY reads 153 only briefly before it already reads 0.
@@ -194,29 +194,24 @@ std::uint32_t Ppu::cyclesUntilNextEvent() const {
   return nextBoundary() - lineCycle_;
 }
 
-std::uint32_t Ppu::lineDelay() const {
-  return startupLine_ ? kSwitchOnDelay : 0;
-}
-
 std::uint32_t Ppu::nextBoundary() const {
-  const std::uint32_t transferStart = kOamScanCycles + lineDelay();
   if (line_ < kFirstVblankLine) {
-    if (lineCycle_ < transferStart) return transferStart;
-    if (lineCycle_ < transferStart + transferCycles_) return transferStart + transferCycles_;
+    if (lineCycle_ < kOamScanCycles) return kOamScanCycles;
+    if (lineCycle_ < kOamScanCycles + transferCycles_) return kOamScanCycles + transferCycles_;
   } else if (line_ == kLastLine && lineCycle_ < kLastLineLyCycles) {
     return kLastLineLyCycles;
   }
-  return kCyclesPerLine + lineDelay();
+  return kCyclesPerLine;
 }
 
 std::uint8_t Ppu::reachBoundary() {
-  if (lineCycle_ == kCyclesPerLine + lineDelay()) {
+  if (lineCycle_ == kCyclesPerLine) {
     lineCycle_ = 0;
     startupLine_ = false;
     line_ = static_cast<std::uint8_t>((line_ + 1) % kLinesPerFrame);
     return startLine();
   }
-  if (line_ < kFirstVblankLine && lineCycle_ == kOamScanCycles + lineDelay()) {
+  if (line_ < kFirstVblankLine && lineCycle_ == kOamScanCycles) {
     startPixelTransfer();
   } else if (line_ < kFirstVblankLine) {
     mode_ = 0;
@@ -308,7 +303,7 @@ void Ppu::advanceWhileOff(std::uint32_t cycles) {
 
 void Ppu::switchLcd(bool on) {
   line_ = 0;
-  lineCycle_ = 0;
+  lineCycle_ = on ? kSwitchOnLineCycle : 0;
   mode_ = 0;
   offCycles_ = 0;
   startupLine_ = on;
@@ -316,9 +311,9 @@ void Ppu::switchLcd(bool on) {
     statLine_ = false;
     return;
   }
-  // The first line after switching on starts late and without an OAM scan
-  // (STAT reads mode 0 until its pixel transfer), and the first frame is not
-  // shown.
+  // The first line after switching on has no OAM scan (STAT reads mode 0
+  // until its pixel transfer, which starts where a scan would end), and the
+  // first frame is not shown.
   windowLine_ = 0;
   windowTriggered_ = false;
   blankFrame_ = true;
@@ -441,14 +436,11 @@ bool Ppu::validTiming() const {
     return false;
   }
   if (!lcdOn()) return line_ == 0 && lineCycle_ == 0 && mode_ == 0 && !startupLine_;
-  if (offCycles_ != 0 || line_ > kLastLine || lineCycle_ >= kCyclesPerLine + lineDelay()) {
-    return false;
-  }
-  if (startupLine_ && line_ != 0) return false;
+  if (offCycles_ != 0 || line_ > kLastLine || lineCycle_ >= kCyclesPerLine) return false;
+  if (startupLine_ && (line_ != 0 || lineCycle_ < kSwitchOnLineCycle)) return false;
   if (line_ >= kFirstVblankLine) return mode_ == 1;
-  const std::uint32_t transferStart = kOamScanCycles + lineDelay();
-  if (lineCycle_ < transferStart) return mode_ == (startupLine_ ? 0 : 2);
-  if (lineCycle_ < transferStart + transferCycles_) return mode_ == 3;
+  if (lineCycle_ < kOamScanCycles) return mode_ == (startupLine_ ? 0 : 2);
+  if (lineCycle_ < kOamScanCycles + transferCycles_) return mode_ == 3;
   return mode_ == 0;
 }
 

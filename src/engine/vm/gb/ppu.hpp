@@ -77,7 +77,6 @@ class Ppu {
   bool coincidence() const { return ly() == lyc_; }
   bool validTiming() const;
   bool canRender() const { return renderingEnabled_ && pixels_ != nullptr; }
-  std::uint32_t lineDelay() const;
   std::uint32_t nextBoundary() const;
   std::uint8_t reachBoundary();
   std::uint8_t startLine();
@@ -114,7 +113,7 @@ class Ppu {
   bool windowTriggered_ = false;        // WY matched LY during this frame
   std::uint8_t windowLine_ = 0;         // the window's own line counter
   bool blankFrame_ = false;             // the first frame after switching the LCD on shows nothing
-  bool startupLine_ = false;            // the first line after switching on: late, no OAM scan
+  bool startupLine_ = false;            // the first line after switching on: short, no OAM scan
   std::uint32_t offCycles_ = 0;         // cycles since the last blank frame while the LCD is off
   std::uint8_t pendingInterrupts_ = 0;
 

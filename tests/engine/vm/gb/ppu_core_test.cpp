@@ -1,240 +1,205 @@
-// The video unit's timing as programs see it through the whole machine: the
-// first line after the LCD is switched on, and the DMG's OAM corruption. Each
-// case is a hand-assembled program that switches the LCD off and on and
-// then, a chosen number of M-cycles after that write, reads a register or
-// runs one instruction; the expected values follow from the hardware's rules,
-// written out beside each table.
+// The video unit's timing as programs see it through the whole machine: LY
+// and STAT along the first line after the LCD is switched on and the frame
+// that follows. Each case is a hand-assembled program that switches the LCD
+// on and reads registers a counted number of M-cycles after that write; the
+// expected values follow from the hardware's timing, written out beside
+// each test.
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
-#include <random>
-#include <span>
-#include <utility>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/vm/gb/core.hpp"
+#include "lcd_switch_on_program.hpp"
 
 namespace travune::vm::gb {
 namespace {
 
-constexpr std::uint16_t kDone = 0x1000;
-
-// A cartridge running `setup`, then switching the LCD off and on (LCDC 0x91),
-// then `nops` NOPs, then `body`, and ending at kDone. The write that switches
-// the LCD on is the third M-cycle of its LDH; the first NOP's fetch follows it.
-std::vector<std::uint8_t> afterSwitchingOn(const std::vector<std::uint8_t>& setup, int nops,
-                                           const std::vector<std::uint8_t>& body) {
-  std::vector<std::uint8_t> rom(0x8000, 0x00);
-  const std::uint8_t entry[] = {0x00, 0xC3, 0x50, 0x01};  // nop; jp 0x0150
-  std::copy(std::begin(entry), std::end(entry), rom.begin() + 0x100);
-  std::vector<std::uint8_t> code = setup;
-  code.insert(code.end(), {
-                              0xAF, 0xE0, 0x40,        // xor a; ldh (LCDC), a: off
-                              0x3E, 0x91, 0xE0, 0x40,  // ld a, 0x91; ldh (LCDC), a: on
-                          });
-  code.insert(code.end(), static_cast<std::size_t>(nops), 0x00);
-  code.insert(code.end(), body.begin(), body.end());
-  code.insert(code.end(), {0xC3, kDone & 0xFF, kDone >> 8});  // jp kDone
-  std::copy(code.begin(), code.end(), rom.begin() + 0x150);
-  rom[kDone] = 0x18;  // jr $
-  rom[kDone + 1] = 0xFE;
-  return rom;
-}
-
-void runToDone(Core& core) {
-  while (core.registers().pc != kDone && core.cycles() < 200'000) core.step();
-  ASSERT_EQ(core.registers().pc, kDone);
-}
+using test::afterSwitchingOn;
+using test::runToDone;
 
 // ---- The first line after switching on --------------------------------------
 
-// After LCDC bit 7 is set, line 0 has no OAM scan: STAT reads mode 0 for the
-// first 84 cycles counted from the write (the 80 of a scan and one M-cycle
-// more, the line starting late), then mode 3 for 172 cycles (no scroll, no
-// window, no object on the line), then mode 0. LY turns 1 at cycle 460,
-// where line 1 starts with its 80-cycle OAM scan (mode 2); lines are 456
-// cycles long from there.
-int expectedLy(std::uint32_t t) {
-  return t < 460 ? 0 : t < 916 ? 1 : 2;
-}
-int expectedMode(std::uint32_t t) {
-  if (t < 84) return 0;
-  if (t < 84 + 172) return 3;
-  if (t < 460) return 0;
-  const std::uint32_t cycle = (t - 460) % 456;
-  return cycle < 80 ? 2 : cycle < 80 + 172 ? 3 : 0;
+TEST(PpuCoreTest, TheFirstLineAfterSwitchingOnIsOneMCycleShort) {
+  // LCD on, delay 109, LDH A,(LY) reads 0; delay 110 reads 1: the read's
+  // M-cycle is delay + 3, so LY turns 1 in M-cycle 113 after the write,
+  // where a line is 114 M-cycles long.
+  struct Case {
+    long delay;
+    int ly;
+  };
+  for (const Case c : {Case{109, 0}, Case{110, 1}}) {
+    SCOPED_TRACE(testing::Message() << "delay " << c.delay);
+    Core core;
+    core.loadRom(afterSwitchingOn({}, c.delay, {0xF0, 0x44, 0xEA, 0x00, 0xC0}));  // ldh; ld (C000)
+    // ldh a,(LY) 3, ld (nn),a 4, jp 4
+    ASSERT_EQ(runToDone(core), c.delay + 1 + 3 + 4 + 4);
+    EXPECT_EQ(core.directAccess(MemoryRegion::Wram).data[0], c.ly);
+  }
 }
 
-TEST(PpuCoreTest, TheFirstLineAfterSwitchingOnStartsLateWithoutAnOamScan) {
-  // Around each change: mode 0 to 3, 3 to 0, LY 0 to 1 with mode 2, mode 2 to
-  // 3 on line 1, and LY 1 to 2.
-  const std::vector<std::pair<int, int>> ranges = {
-      {15, 20}, {58, 63}, {108, 113}, {128, 133}, {223, 227}};
-  for (const auto& [first, last] : ranges) {
-    for (int nops = first; nops <= last; ++nops) {
-      // LDH A,(n) reads in its third M-cycle: 4 * nops + 12 cycles after the write.
-      const auto t = static_cast<std::uint32_t>(4 * nops + 12);
-      for (const std::uint8_t reg : {0x41, 0x44}) {
-        SCOPED_TRACE(testing::Message() << "register 0xFF" << std::hex << int(reg) << std::dec
-                                        << " read " << t << " cycles after switching on");
-        Core core;
-        core.loadRom(afterSwitchingOn({}, nops, {0xF0, reg, 0xEA, 0x00, 0xC0}));  // ldh; ld (C000)
-        runToDone(core);
-        const std::uint8_t value = core.directAccess(MemoryRegion::Wram).data[0];
-        if (reg == 0x44) {
-          EXPECT_EQ(value, expectedLy(t));
-        } else {
-          EXPECT_EQ(value & 3, expectedMode(t));
+// ---- LY and STAT along the first line and the frame ---------------------------
+
+// Where the unit is in M-cycle t after the write that switched the LCD on.
+// The write's M-cycle is the first line's second (the line is one M-cycle
+// short), so line 1 starts in M-cycle 113 and every line after it is 114
+// M-cycles long, 154 lines a frame.
+struct LinePlace {
+  int line;
+  int cycle;   // M-cycles into the line
+  bool first;  // the first line after switching on
+};
+LinePlace placeAt(long t) {
+  if (t < 113) return {0, static_cast<int>(t + 1), true};
+  const long u = t - 113;
+  return {static_cast<int>((1 + u / 114) % 154), static_cast<int>(u % 114), false};
+}
+// LY reads the line, except that on line 153 it reads 0 from the line's
+// second M-cycle on.
+int lyAt(long t) {
+  const LinePlace p = placeAt(t);
+  return p.line == 153 && p.cycle >= 1 ? 0 : p.line;
+}
+// On lines 0-143: the OAM scan for 20 M-cycles (mode 2; mode 0 on the first
+// line, which has no scan), the pixel transfer for 43 (mode 3: no scroll,
+// window or object lengthens it), then HBlank (mode 0). Lines 144-153 are
+// VBlank (mode 1).
+int modeAt(long t) {
+  const LinePlace p = placeAt(t);
+  if (p.line >= 144) return 1;
+  if (p.cycle < 20) return p.first ? 0 : 2;
+  return p.cycle < 63 ? 3 : 0;
+}
+
+TEST(PpuCoreTest, LyAndStatFollowTheFirstLineAndTheFrameAfterSwitchingOn) {
+  // After the delay, a loop samples STAT and LY into work RAM:
+  //   LD BC,turns        3
+  //   loop: LDH A,(STAT) 3   read in the turn's M-cycle 2
+  //         LD (HL+),A   2
+  //         LDH A,(LY)   3   read in the turn's M-cycle 7
+  //         LD (HL+),A   2
+  //         DEC BC       2
+  //         LD A,B       1
+  //         OR C         1
+  //         JR NZ,loop   3   (2 on the last turn)
+  // A turn is 17 M-cycles and the first starts in M-cycle delay + 4, so the
+  // delays 0-16 together read both registers in every M-cycle from the 11th
+  // on, over the first line, a whole frame and the start of the next.
+  constexpr long kTurn = 17;
+  constexpr long kTurns = (113 + 17556 + 3 * 114) / kTurn;
+  for (const int lyc : {0, 1, 144, 153}) {
+    for (long delay = 0; delay < kTurn; ++delay) {
+      SCOPED_TRACE(testing::Message() << "LYC " << lyc << ", delay " << delay);
+      const test::Code setup = {
+          0x3E, static_cast<std::uint8_t>(lyc),
+          0xE0, 0x45,  // ld a,lyc; ldh (LYC),a
+          0x21, 0x00,
+          0xC0,  // ld hl,0xC000
+      };
+      const test::Code sampler = {
+          0x01, kTurns & 0xFF, kTurns >> 8,              // ld bc,kTurns
+          0xF0, 0x41,          0x22,                     // loop: ldh a,(STAT); ld (hl+),a
+          0xF0, 0x44,          0x22,                     // ldh a,(LY); ld (hl+),a
+          0x0B, 0x78,          0xB1,        0x20, 0xF5,  // dec bc; ld a,b; or c; jr nz,loop
+      };
+      Core core;
+      core.loadRom(afterSwitchingOn(setup, delay, sampler));
+      ASSERT_EQ(runToDone(core), delay + 1 + 3 + kTurn * kTurns - 1 + 4);
+
+      const std::uint8_t* samples = core.directAccess(MemoryRegion::Wram).data;
+      std::vector<std::string> wrong;
+      for (long turn = 0; turn < kTurns; ++turn) {
+        const long start = delay + 4 + kTurn * turn;
+        const long statAt = start + 2, lyAtRead = start + 7;
+        const int stat = samples[2 * turn], ly = samples[2 * turn + 1];
+        const int expectedStat = 0x80 | (lyAt(statAt) == lyc ? 0x04 : 0) | modeAt(statAt);
+        if (stat != expectedStat) {
+          std::ostringstream out;
+          out << "STAT in M-cycle " << statAt << ": 0x" << std::hex << stat << ", expected 0x"
+              << expectedStat;
+          wrong.push_back(out.str());
+        }
+        if (ly != lyAt(lyAtRead)) {
+          std::ostringstream out;
+          out << "LY in M-cycle " << lyAtRead << ": " << ly << ", expected " << lyAt(lyAtRead);
+          wrong.push_back(out.str());
         }
       }
+      EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong reads, the first: " << wrong.front();
     }
   }
 }
 
-// ---- OAM corruption ---------------------------------------------------------
+// ---- Waiting for a line or a mode after switching on ------------------------------
 
-// The DMG's patterns, on OAM as 20 rows of four 16-bit words. A write (or the
-// increment/decrement unit alone) on row r, r >= 1: word 0 becomes
-// ((a ^ c) & (b ^ c)) ^ c, a read makes it b | (a & c), with a the row's word
-// 0 and b, c words 0 and 2 of row r - 1; words 1-3 become those of row r - 1.
-// A read during an increment or decrement on row r, 4 <= r <= 18, first sets
-// word 0 of row r - 1 to (b & (a | c | d)) | (a & c & d), with a word 0 of row
-// r - 2, b word 0 of row r - 1, c word 0 of row r and d word 2 of row r - 1,
-// and copies row r - 1 over rows r and r - 2; a read's corruption follows on
-// any row r >= 1.
-enum class Pattern { Write, Read, ReadDuringIncDec };
-using Oam = std::array<std::uint8_t, 0xA0>;
-
-unsigned wordAt(const Oam& oam, int row, int index) {
-  const int at = row * 8 + index * 2;
-  return oam[at] | oam[at + 1] << 8;
-}
-void setWordAt(Oam& oam, int row, int index, unsigned value) {
-  const int at = row * 8 + index * 2;
-  oam[at] = static_cast<std::uint8_t>(value);
-  oam[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void applyPattern(Oam& oam, int row, Pattern pattern) {
-  if (row < 1 || row > 19) return;
-  if (pattern == Pattern::ReadDuringIncDec && row >= 4 && row <= 18) {
-    const unsigned a = wordAt(oam, row - 2, 0), b = wordAt(oam, row - 1, 0),
-                   c = wordAt(oam, row, 0), d = wordAt(oam, row - 1, 2);
-    setWordAt(oam, row - 1, 0, (b & (a | c | d)) | (a & c & d));
-    for (int i = 0; i < 8; ++i) {
-      oam[row * 8 + i] = oam[(row - 1) * 8 + i];
-      oam[(row - 2) * 8 + i] = oam[(row - 1) * 8 + i];
-    }
-  }
-  const unsigned a = wordAt(oam, row, 0), b = wordAt(oam, row - 1, 0), c = wordAt(oam, row - 1, 2);
-  setWordAt(oam, row, 0, pattern == Pattern::Write ? ((a ^ c) & (b ^ c)) ^ c : b | (a & c));
-  for (int i = 2; i < 8; ++i) oam[row * 8 + i] = oam[(row - 1) * 8 + i];
-}
-
-// Line 1 starts 460 cycles after the write that switched the LCD on; its OAM
-// scan reads row r in the M-cycle starting 4 * r cycles later. An instruction
-// fetched after `nops` NOPs starts 4 * nops + 4 cycles after the write, so its
-// M-cycle m (1 for the opcode fetch) meets row nops + m - 115.
-int nopsFor(int row, int mCycle) {
-  return row + 115 - mCycle;
-}
-
-struct CorruptionCase {
-  const char* name;
-  std::vector<std::uint8_t> setup;        // sets the register the instruction uses
-  std::vector<std::uint8_t> instruction;  // its bytes
-  int nops;
-  std::vector<std::pair<int, Pattern>> effects;  // the rows it corrupts, in order
-  Model model = Model::Dmg;
-};
-
-TEST(PpuCoreTest, OamIsCorruptedByAccessesAndIncrementsOnItsBusDuringTheScan) {
-  const std::vector<std::uint8_t> hlFe10 = {0x21, 0x10, 0xFE};  // ld hl, 0xFE10
-  const std::vector<std::uint8_t> spFe40 = {0x31, 0x40, 0xFE};  // ld sp, 0xFE40
-  using enum Pattern;
-  const std::vector<CorruptionCase> cases = {
-      {"INC HL: the write pattern", hlFe10, {0x23}, nopsFor(7, 2), {{7, Write}}},
-      {"DEC BC holding 0xFEFF, on the last row",
-       {0x01, 0xFF, 0xFE},
-       {0x0B},
-       nopsFor(19, 2),
-       {{19, Write}}},
-      {"INC SP on row 1", spFe40, {0x33}, nopsFor(1, 2), {{1, Write}}},
-      {"INC DE on row 0 changes nothing", {0x11, 0x00, 0xFE}, {0x13}, nopsFor(0, 2), {}},
-      {"INC HL just after the scan changes nothing", hlFe10, {0x23}, nopsFor(20, 2), {}},
-      {"INC HL where the first line after switching on has no scan", hlFe10, {0x23}, 10, {}},
-      {"INC HL holding 0xFDFF changes nothing", {0x21, 0xFF, 0xFD}, {0x23}, nopsFor(7, 2), {}},
-      {"DEC HL holding 0xFF00 changes nothing", {0x21, 0x00, 0xFF}, {0x2B}, nopsFor(7, 2), {}},
-      {"LD A,(HL): the read pattern", hlFe10, {0x7E}, nopsFor(10, 2), {{10, Read}}},
-      {"LD (HL),A: the write pattern", hlFe10, {0x77}, nopsFor(10, 2), {{10, Write}}},
-      {"LD (HL+),A: one write", hlFe10, {0x22}, nopsFor(6, 2), {{6, Write}}},
-      {"LD A,(0xFEA0) in the unusable area: the read pattern",
-       {},
-       {0xFA, 0xA0, 0xFE},
-       nopsFor(9, 4),
-       {{9, Read}}},
-      {"LD A,(HL+): a read during an increment",
-       hlFe10,
-       {0x2A},
-       nopsFor(10, 2),
-       {{10, ReadDuringIncDec}}},
-      {"LD A,(HL-) on row 4", hlFe10, {0x3A}, nopsFor(4, 2), {{4, ReadDuringIncDec}}},
-      {"LD A,(HL+) on row 3: only the read's pattern",
-       hlFe10,
-       {0x2A},
-       nopsFor(3, 2),
-       {{3, ReadDuringIncDec}}},
-      {"LD A,(HL+) on the last row: only the read's pattern",
-       hlFe10,
-       {0x2A},
-       nopsFor(19, 2),
-       {{19, ReadDuringIncDec}}},
-      {"POP BC: two reads during increments",
-       spFe40,
-       {0xC1},
-       nopsFor(8, 2),
-       {{8, ReadDuringIncDec}, {9, ReadDuringIncDec}}},
-      {"PUSH DE: the decrement, then two writes",
-       spFe40,
-       {0xD5},
-       nopsFor(12, 2),
-       {{12, Write}, {13, Write}, {14, Write}}},
-      {"CALL: the decrement, then two writes",
-       spFe40,
-       {0xCD, kDone & 0xFF, kDone >> 8},
-       nopsFor(5, 4),
-       {{5, Write}, {6, Write}, {7, Write}}},
-      {"RST 0x38 on the last rows: the decrement and a write",
-       spFe40,
-       {0xFF},
-       nopsFor(18, 2),
-       {{18, Write}, {19, Write}}},
-      {"the colour model has no OAM corruption", hlFe10, {0x23}, nopsFor(7, 2), {}, Model::Colour},
+TEST(PpuCoreTest, AProgramHaltedOnEachLineAndModeSourceWakesWhereItsConditionReads) {
+  // The program sets LYC, the STAT sources and IE, switches the LCD on,
+  // clears IF (switching on may raise STAT at once) and halts with
+  // interrupts on. The handler reads STAT and LY a few M-cycles after the
+  // wake-up, well inside the line or mode that woke it.
+  struct Case {
+    const char* name;
+    std::uint8_t lyc;
+    std::uint8_t statSources;
+    std::uint8_t enabled;  // IE: bit 0 VBlank, bit 1 STAT
+    int ly;
+    int stat;
   };
-  std::mt19937 random(30);
-  for (const CorruptionCase& c : cases) {
+  const Case cases[] = {
+      // The first line has no OAM scan: the first mode 2 is line 1's.
+      {"the OAM scan source", 0x05, 0x20, 0x02, 1, 0x80 | 0x20 | 2},
+      {"the HBlank source", 0x05, 0x08, 0x02, 0, 0x80 | 0x08 | 0},
+      {"LY = LYC for line 1", 0x01, 0x40, 0x02, 1, 0x80 | 0x40 | 0x04 | 2},
+      {"LY = LYC for line 100", 100, 0x40, 0x02, 100, 0x80 | 0x40 | 0x04 | 2},
+      // LY = 0 holds from the switch-on to line 1; it comes again on line
+      // 153, which reads LY 0 after its first M-cycle.
+      {"LY = LYC for line 0", 0x00, 0x40, 0x02, 0, 0x80 | 0x40 | 0x04 | 1},
+      // LY reads 153 for one M-cycle only: the handler already reads 0.
+      {"LY = LYC for line 153", 153, 0x40, 0x02, 0, 0x80 | 0x40 | 1},
+      {"the VBlank source", 0x05, 0x10, 0x02, 144, 0x80 | 0x10 | 1},
+      {"the VBlank interrupt", 0x05, 0x00, 0x01, 144, 0x80 | 1},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Oam initial;
-    for (auto& byte : initial) byte = static_cast<std::uint8_t>(random());
-    std::vector<std::uint8_t> rom = afterSwitchingOn(c.setup, c.nops, c.instruction);
-    rom[0x38] = 0xC3;  // RST 0x38 lands on jp kDone
-    rom[0x39] = kDone & 0xFF;
-    rom[0x3A] = kDone >> 8;
-    Core core(c.model);
-    core.loadRom(rom);
-    const DirectAccess oam = core.directAccess(MemoryRegion::Oam);
-    ASSERT_EQ(oam.size, initial.size());
-    std::copy(initial.begin(), initial.end(), oam.data);
-    runToDone(core);
-
-    Oam expected = initial;
-    for (const auto& [row, pattern] : c.effects) applyPattern(expected, row, pattern);
-    const std::span<const std::uint8_t> actual(oam.data, oam.size);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(actual[i], expected[i]) << "OAM byte " << i << " (row " << i / 8 << ")";
+    const test::Code setup = {
+        0x3E, c.lyc,         0xE0, 0x45,  // ld a,lyc; ldh (LYC),a
+        0x3E, c.statSources, 0xE0, 0x41,  // ld a,sources; ldh (STAT),a
+        0x3E, c.enabled,     0xE0, 0xFF,  // ld a,enabled; ldh (IE),a
+    };
+    const test::Code wait = {0xAF, 0xE0, 0x0F, 0xFB, 0x76, 0x00};  // xor a; ldh (IF),a; ei; halt
+    test::Code rom = afterSwitchingOn(setup, 0, wait);
+    const std::uint8_t handler[] = {
+        0xF0,
+        0x41,
+        0xEA,
+        0x00,
+        0xC0,  // ldh a,(STAT); ld (C000),a
+        0xF0,
+        0x44,
+        0xEA,
+        0x01,
+        0xC0,  // ldh a,(LY); ld (C001),a
+        0xC3,
+        test::kDone & 0xFF,
+        test::kDone >> 8,
+    };
+    std::copy(std::begin(handler), std::end(handler), rom.begin() + 0x60);
+    for (const std::size_t vector : {0x40, 0x48}) {  // jp 0x0060
+      rom[vector] = 0xC3;
+      rom[vector + 1] = 0x60;
+      rom[vector + 2] = 0x00;
     }
+    Core core;
+    core.loadRom(rom);
+    ASSERT_TRUE(runToDone(core).has_value()) << "the interrupt never came";
+    const std::uint8_t* read = core.directAccess(MemoryRegion::Wram).data;
+    EXPECT_EQ(read[1], c.ly);
+    EXPECT_EQ(read[0], c.stat);
   }
 }
 

@@ -596,7 +596,7 @@ TEST(PpuLcd, OffHoldsLyAtZeroWithModeZeroAndNoInterrupts) {
   EXPECT_EQ(ppu.readOam(0xFE00), 9);
 }
 
-TEST(PpuLcd, SwitchingOnStartsLineZeroLateWithoutAnOamScanAndShowsABlankFirstFrame) {
+TEST(PpuLcd, SwitchingOnStartsLineZeroOneMCycleInWithoutAnOamScanAndShowsABlankFirstFrame) {
   Screen s;
   setTile(s.ppu, 0, kSolid3);
   s.ppu.writeRegister(kBgp, 0xE4);
@@ -608,8 +608,9 @@ TEST(PpuLcd, SwitchingOnStartsLineZeroLateWithoutAnOamScanAndShowsABlankFirstFra
   EXPECT_EQ(modeOf(s.ppu), 0);
   s.ppu.writeOam(0xFE00, 5);
   EXPECT_EQ(s.ppu.readOam(0xFE00), 5);  // no OAM scan on this line
-  // The line runs one M-cycle later than a line of a running frame.
-  s.ppu.advance(83);
+  // The write's M-cycle is the line's first: every change comes one M-cycle
+  // earlier than on a line of a running frame.
+  s.ppu.advance(75);
   EXPECT_EQ(modeOf(s.ppu), 0);
   EXPECT_EQ(s.ppu.readOam(0xFE00), 5);
   s.ppu.advance(1);
@@ -618,7 +619,7 @@ TEST(PpuLcd, SwitchingOnStartsLineZeroLateWithoutAnOamScanAndShowsABlankFirstFra
   EXPECT_EQ(modeOf(s.ppu), 3);
   s.ppu.advance(1);
   EXPECT_EQ(modeOf(s.ppu), 0);
-  s.ppu.advance(kLine + 4 - 256 - 1);
+  s.ppu.advance(kLine - 4 - 248 - 1);
   EXPECT_EQ(s.ppu.readRegister(kLy), 0);
   EXPECT_EQ(modeOf(s.ppu), 0);
   s.ppu.advance(1);
@@ -629,7 +630,7 @@ TEST(PpuLcd, SwitchingOnStartsLineZeroLateWithoutAnOamScanAndShowsABlankFirstFra
   EXPECT_EQ(s.ppu.readRegister(kLy), 2);
   EXPECT_EQ(modeOf(s.ppu), 2);
 
-  s.ppu.advance(kFrame - 2 * kLine - 4);
+  s.ppu.advance(kFrame - 2 * kLine + 4);
   ASSERT_EQ(s.frames, std::vector<int>{1});
   EXPECT_EQ(s.shade(0, 0), 0);  // blank, although the background is black
   s.ppu.advance(kFrame);
@@ -736,22 +737,30 @@ TEST(PpuState, SaveAndLoadResumeTheSameFrames) {
   }
 }
 
-TEST(PpuState, AStateSavedOnTheFirstLineAfterSwitchingOnKeepsItLate) {
+TEST(PpuState, AStateSavedOnTheFirstLineAfterSwitchingOnKeepsItShort) {
   Ppu original = atFrameStart();
   original.writeRegister(kLcdc, 0x11);
   original.writeRegister(kLcdc, 0x91);
-  original.advance(200);
+  original.advance(20);
   StateWriter writer;
   original.save(writer);
 
   Ppu restored = atFrameStart();
   StateReader reader(writer.data());
   restored.load(reader);
-  restored.advance(kLine + 4 - 200 - 1);
+  EXPECT_EQ(modeOf(restored), 0);  // still no OAM scan
+  restored.advance(kLine - 4 - 20 - 1);
   EXPECT_EQ(restored.readRegister(kLy), 0);
   restored.advance(1);
   EXPECT_EQ(restored.readRegister(kLy), 1);
   EXPECT_EQ(modeOf(restored), 2);
+
+  // That line starts one M-cycle in, so it never stands at its cycle 0.
+  std::vector<std::uint8_t> bytes = writer.data();
+  const std::size_t lineCycle = 0x2000 + 0xA0 + 10 + 1;
+  bytes[lineCycle] = 0;
+  StateReader early(bytes);
+  EXPECT_THROW(restored.load(early), std::invalid_argument);
 }
 
 TEST(PpuState, StateHasOneSizeAndBadStatesChangeNothing) {
