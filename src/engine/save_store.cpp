@@ -106,17 +106,12 @@ std::filesystem::path SaveStore::documentPath(std::string_view name) const {
   return root_ / name;
 }
 
-bool SaveStore::write(std::string_view name, std::uint32_t schemaVersion,
-                      std::span<const std::uint8_t> payload) const {
-  const std::filesystem::path document = documentPath(name);
+WriteResult SaveStore::write(std::string_view name, std::uint32_t schemaVersion,
+                             std::span<const std::uint8_t> payload) const {
+  documentPath(name);  // a name that is not flat throws before any file is touched
   if (payload.size() > kMaxDocumentSize - kEnvelopeSize) {
-    return false;  // a load would refuse it, so the old document stays
-  }
-
-  std::error_code error;
-  std::filesystem::create_directories(root_, error);
-  if (error) {
-    return false;
+    // A load would refuse it, so the old document stays.
+    return WriteResult::failure(WriteStep::checkSize, EFBIG);
   }
 
   std::array<std::uint8_t, kEnvelopeSize> envelope{};
@@ -124,30 +119,40 @@ bool SaveStore::write(std::string_view name, std::uint32_t schemaVersion,
   storeLittleEndian(std::span(envelope).subspan<4, 4>(), kContainerFormat);
   storeLittleEndian(std::span(envelope).subspan<8, 4>(), schemaVersion);
   storeLittleEndian<std::uint64_t>(std::span(envelope).subspan<12, 8>(), payload.size());
+  return replaceFile(name, envelope, payload);
+}
+
+WriteResult SaveStore::replaceFile(std::string_view name, std::span<const std::uint8_t> first,
+                                   std::span<const std::uint8_t> second) const {
+  std::error_code error;
+  std::filesystem::create_directories(root_, error);
+  if (error) {
+    return WriteResult::failure(WriteStep::createFolder, error.value());
+  }
 
   const std::uint32_t number = saveTempCounter.fetch_add(1);
   const std::filesystem::path temporary =
       root_ / (std::string(name) + "." + std::to_string(number) + ".tmp");
 
-  const auto abandon = [&] {
+  const auto abandon = [&](WriteResult failed) {
     std::filesystem::remove(temporary, error);
-    return false;
+    return failed;
   };
-  if (!writeFileDurable(temporary, envelope, payload)) {
-    return abandon();
+  if (WriteResult written = writeFileDurable(temporary, first, second); !written) {
+    return abandon(written);
   }
   if (beforeRename_) {
     try {
       beforeRename_();
     } catch (...) {
-      return abandon();
+      return abandon(WriteResult::failure(WriteStep::beforeRename, ECANCELED));
     }
   }
-  if (!renameFile(temporary, document)) {
-    return abandon();
+  if (WriteResult renamed = renameFile(temporary, root_ / name); !renamed) {
+    return abandon(renamed);
   }
   syncDirectory(root_);
-  return true;
+  return {};
 }
 
 std::optional<SaveDocument> SaveStore::load(std::string_view name) const {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/durable_write.hpp"
 #include "engine/save_store_error.hpp"
 
 namespace travune {
@@ -48,12 +49,14 @@ class SaveStore {
   // the write fail. For tests that need to act at that moment.
   void setBeforeRename(std::function<void()> hook);
 
-  // Durably replaces the document. False when any file step failed or the
-  // document would be larger than a load accepts (16 MiB with its envelope);
-  // the previous document then stays as it was. Throws
-  // std::invalid_argument for a name that is not a flat identifier.
-  bool write(std::string_view name, std::uint32_t schemaVersion,
-             std::span<const std::uint8_t> payload) const;
+  // Durably replaces the document. False when any file step failed (the
+  // result names the step and the system's error) or the document would be
+  // larger than a load accepts (16 MiB with its envelope); the previous
+  // document then stays as it was. Nothing is logged here: the caller
+  // reports the failure. Throws std::invalid_argument for a name that is not
+  // a flat identifier.
+  WriteResult write(std::string_view name, std::uint32_t schemaVersion,
+                    std::span<const std::uint8_t> payload) const;
 
   // The document brought up to the current version, or nothing when there
   // is no such file. Throws SaveStoreError when the file is unusable or
@@ -70,6 +73,11 @@ class SaveStore {
   explicit SaveStore(std::filesystem::path root);
 
   SaveDocument migrate(SaveDocument document) const;
+
+  // The durable replacement of a file in the root: `first` then `second`
+  // into a temporary file there, renamed over root / name.
+  WriteResult replaceFile(std::string_view name, std::span<const std::uint8_t> first,
+                          std::span<const std::uint8_t> second) const;
 
   std::filesystem::path root_;
   std::optional<std::uint32_t> currentVersion_;

@@ -24,7 +24,7 @@ std::optional<std::vector<std::uint8_t>> loadRecordPayload(travune::SaveStore& s
 
 bool writeRecordPayload(travune::SaveStore& store, RecordFormat const& format,
                         std::span<const std::uint8_t> payload) {
-  return store.write(format.name, format.version, payload);
+  return static_cast<bool>(store.write(format.name, format.version, payload));
 }
 
 }  // namespace vastrel

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -141,10 +142,13 @@ TEST_F(SaveStoreTest, WritingCreatesAMissingRoot) {
 
 TEST_F(SaveStoreTest, RootThatIsAFileFailsTheWriteAndLeavesNothing) {
   writeBytes(dir_.path() / "root", bytesOf("a file where the folder must be"));
-  const SaveStore blocked = SaveStore::atPath(dir_.path() / "root");
-  EXPECT_FALSE(blocked.write("settings", 1, bytesOf("x")));
-  const SaveStore below = SaveStore::atPath(dir_.path() / "root/deeper");
-  EXPECT_FALSE(below.write("settings", 1, bytesOf("x")));
+  for (const char* root : {"root", "root/deeper"}) {
+    const WriteResult written =
+        SaveStore::atPath(dir_.path() / root).write("settings", 1, bytesOf("x"));
+    EXPECT_FALSE(written) << root;
+    EXPECT_EQ(written.failedStep(), WriteStep::createFolder) << root;
+    EXPECT_NE(written.error(), 0) << root;
+  }
   EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"root"});
 }
 
@@ -158,12 +162,15 @@ TEST_F(SaveStoreTest, FailedRenameKeepsTheOldDocumentAndRemovesTheTemporaryFile)
       if (entry.path().extension() == ".tmp") fs::remove(entry.path());
     }
   });
-  EXPECT_FALSE(vanishing.write("settings", 2, bytesOf("new")));
+  const WriteResult vanished = vanishing.write("settings", 2, bytesOf("new"));
+  EXPECT_EQ(vanished.reason(),
+            "moving the temporary file into place failed: No such file or directory");
 
   // A throwing hook fails the write without letting the exception out.
   SaveStore throwing = SaveStore::atPath(dir_.path());
   throwing.setBeforeRename([] { throw std::runtime_error("interrupted"); });
-  EXPECT_FALSE(throwing.write("settings", 2, bytesOf("new")));
+  const WriteResult refused = throwing.write("settings", 2, bytesOf("new"));
+  EXPECT_EQ(refused.reason(), "preparing the rename failed: Operation canceled");
 
   const auto loaded = store_.load("settings");
   ASSERT_TRUE(loaded.has_value());
@@ -173,7 +180,9 @@ TEST_F(SaveStoreTest, FailedRenameKeepsTheOldDocumentAndRemovesTheTemporaryFile)
 
   // A folder where the document must be: the rename fails, the folder stays.
   fs::create_directories(dir_.path() / "stats/inside");
-  EXPECT_FALSE(store_.write("stats", 1, bytesOf("x")));
+  const WriteResult blocked = store_.write("stats", 1, bytesOf("x"));
+  EXPECT_EQ(blocked.failedStep(), WriteStep::rename);
+  EXPECT_EQ(blocked.error(), EISDIR);
   EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"settings", "stats"}));
   EXPECT_TRUE(fs::is_directory(dir_.path() / "stats/inside"));
 }
@@ -284,7 +293,9 @@ TEST_F(SaveStoreTest, AFileLargerThan16MiBIsRefusedBeforeItIsRead) {
 TEST_F(SaveStoreTest, APayloadALoadWouldRefuseIsNotWritten) {
   ASSERT_TRUE(store_.write("settings", 1, bytesOf("old")));
   const Bytes tooLarge((std::size_t{16} << 20) - 20 + 1, 0xAB);
-  EXPECT_FALSE(store_.write("settings", 2, tooLarge));
+  const WriteResult written = store_.write("settings", 2, tooLarge);
+  EXPECT_EQ(written.failedStep(), WriteStep::checkSize);
+  EXPECT_EQ(written.error(), EFBIG);
   EXPECT_EQ(store_.load("settings")->payload, bytesOf("old"));
   EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"settings"});
 }
