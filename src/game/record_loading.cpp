@@ -24,7 +24,12 @@ std::optional<std::vector<std::uint8_t>> loadRecordPayload(travune::SaveStore& s
 
 bool writeRecordPayload(travune::SaveStore& store, RecordFormat const& format,
                         std::span<const std::uint8_t> payload) {
-  return static_cast<bool>(store.write(format.name, format.version, payload));
+  const travune::WriteResult written = store.write(format.name, format.version, payload);
+  if (!written) {
+    spdlog::error("could not save \"{}\" in \"{}\": {}", format.name, store.root().string(),
+                  written.reason());
+  }
+  return static_cast<bool>(written);
 }
 
 }  // namespace vastrel

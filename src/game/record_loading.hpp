@@ -38,6 +38,9 @@ std::optional<std::vector<std::uint8_t>> loadRecordPayload(travune::SaveStore& s
                                                            RecordFormat const& format);
 
 // Writes a record's payload under its current version; the store's success.
+// A failed write leaves the stored document as it was and is logged at
+// error level, naming the document, the store's folder and the reason:
+//   could not save "<name>" in "<folder>": <step> failed: <error>
 bool writeRecordPayload(travune::SaveStore& store, RecordFormat const& format,
                         std::span<const std::uint8_t> payload);
 

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "game/settings_record.hpp"
 #include "game/stats_records.hpp"
 #include "log_capture.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_directory.hpp"
 
 namespace vastrel {
@@ -33,6 +36,10 @@ class RecordStore : public testing::Test {
   }
   void writeGarbage(std::string const& name) {
     std::ofstream(directory.path() / name, std::ios::binary) << "not a document at all";
+  }
+  std::vector<std::uint8_t> fileBytes(std::string const& name) const {
+    std::ifstream in(directory.path() / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   test::TempDirectory directory;
@@ -230,6 +237,39 @@ TEST_F(RecordStore, AchievementsPalettesAndRotationsRoundTrip) {
                           "with the defaults",
                           "error: achievements save has wrong length 9 (expected 324), starting "
                           "the records empty"));
+}
+
+TEST_F(RecordStore, AFailedSaveIsLoggedOnceWithItsReasonAndTheOldDocumentStays) {
+  // A folder where the document must be: the rename fails.
+  std::filesystem::create_directories(directory.path() / "settings" / "inside");
+  EXPECT_FALSE(saveSettings(Settings{}, store));
+  EXPECT_THAT(log.lines(),
+              ElementsAre("error: could not save \"settings\" in \"" + directory.path().string() +
+                          "\": moving the temporary file into place failed: Is a directory"));
+
+  // A full disk: the write of the temporary file fails (here with EFBIG
+  // under a file-size limit, in a child process).
+  auto stats = std::make_unique<StatsState>();
+  stats->rows[3].games = 1;
+  ASSERT_TRUE(saveStats(*stats, store));
+  auto const before = fileBytes("stats");
+  stats->rows[3].games = 2;
+  std::string const childLog = test::runWithFileSizeLimit(1000, [&] {
+    std::string lines = saveStats(*stats, store) ? "saved\n" : "";
+    for (auto const& line : log.lines()) lines += line + "\n";
+    return lines;
+  });
+  EXPECT_EQ(childLog, log.lines().front() + "\nerror: could not save \"stats\" in \"" +
+                          directory.path().string() +
+                          "\": writing the temporary file failed: File too large\n");
+  EXPECT_EQ(fileBytes("stats"), before);
+  ASSERT_TRUE(loadStats(store, *stats));
+  EXPECT_EQ(stats->rows[3].games, 1u);
+  std::vector<std::string> names;
+  for (auto const& entry : std::filesystem::directory_iterator(directory.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(names, testing::UnorderedElementsAre("settings", "stats"));
 }
 
 }  // namespace
