@@ -58,6 +58,16 @@ class SaveStore {
   WriteResult write(std::string_view name, std::uint32_t schemaVersion,
                     std::span<const std::uint8_t> payload) const;
 
+  // Durably copies the file of document `name`, byte for byte whatever it
+  // holds, to the file `copyName` beside it, replacing an older one; so a
+  // document that cannot be loaded can be kept before a write replaces it.
+  // A load never looks at the copy. False, naming the failed step, when the
+  // file is missing, is not a regular file, is larger than a load accepts
+  // or cannot be read, or the copy cannot be written; `name` itself is never
+  // touched. Throws std::invalid_argument when either name is not a flat
+  // identifier.
+  WriteResult copyDocument(std::string_view name, std::string_view copyName) const;
+
   // The document brought up to the current version, or nothing when there
   // is no such file. Throws SaveStoreError when the file is unusable or
   // cannot be migrated, std::invalid_argument for a bad name, and whatever a
@@ -74,8 +84,8 @@ class SaveStore {
 
   SaveDocument migrate(SaveDocument document) const;
 
-  // The durable replacement of a file in the root: `first` then `second`
-  // into a temporary file there, renamed over root / name.
+  // The durable replacement shared by write and copyDocument: `first` then
+  // `second` into a temporary file in the root, renamed over root / name.
   WriteResult replaceFile(std::string_view name, std::span<const std::uint8_t> first,
                           std::span<const std::uint8_t> second) const;
 

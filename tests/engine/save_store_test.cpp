@@ -300,6 +300,66 @@ TEST_F(SaveStoreTest, APayloadALoadWouldRefuseIsNotWritten) {
   EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"settings"});
 }
 
+TEST_F(SaveStoreTest, CopyDocumentKeepsTheFileByteForByteBesideIt) {
+  // Damaged or not, the copy holds exactly the file's bytes and replaces an
+  // older copy; the original stays.
+  const Bytes damaged = bytesOf("TVSD but not much of a document");
+  writeBytes(dir_.path() / "stats", damaged);
+  writeBytes(dir_.path() / "stats.unreadable", bytesOf("an older copy, longer than the new one"));
+  ASSERT_TRUE(store_.copyDocument("stats", "stats.unreadable"));
+  EXPECT_EQ(readBytes(dir_.path() / "stats.unreadable"), damaged);
+  EXPECT_EQ(readBytes(dir_.path() / "stats"), damaged);
+
+  ASSERT_TRUE(store_.write("settings", 3, bytesOf("whole")));
+  ASSERT_TRUE(store_.copyDocument("settings", "settings.kept"));
+  EXPECT_EQ(readBytes(dir_.path() / "settings.kept"), readBytes(dir_.path() / "settings"));
+  EXPECT_EQ(store_.load("settings")->payload, bytesOf("whole")) << "a load ignores the copy";
+
+  writeBytes(dir_.path() / "empty", {});
+  ASSERT_TRUE(store_.copyDocument("empty", "empty.unreadable"));
+  EXPECT_TRUE(readBytes(dir_.path() / "empty.unreadable").empty());
+
+  EXPECT_EQ(entriesOf(dir_.path()),
+            (std::vector<std::string>{"empty", "empty.unreadable", "settings", "settings.kept",
+                                      "stats", "stats.unreadable"}));
+  EXPECT_THROW(store_.copyDocument("stats", "../stats"), std::invalid_argument);
+  EXPECT_THROW(store_.copyDocument("a/b", "b"), std::invalid_argument);
+}
+
+TEST_F(SaveStoreTest, CopyDocumentRefusesWhatIsNoDocumentFileWithoutBlocking) {
+  fs::create_directory(dir_.path() / "folder");
+  ASSERT_EQ(::mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
+  writeSparseDocument(dir_.path() / "huge", (std::uint64_t{16} << 20) + 1);
+  const struct {
+    std::string name;
+    int error;
+  } cases[] = {{"missing", ENOENT}, {"folder", EISDIR}, {"fifo", EINVAL}, {"huge", EFBIG}};
+  for (const auto& c : cases) {
+    const std::string copy = c.name + ".unreadable";
+    auto copying = std::async(std::launch::async,
+                              [this, &c, &copy] { return store_.copyDocument(c.name, copy); });
+    if (copying.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+      // Opening it for writing releases the blocked copy, so that the test can end.
+      ::close(::open((dir_.path() / "fifo").c_str(), O_WRONLY | O_NONBLOCK));
+      FAIL() << "copying blocked on " << c.name;
+    }
+    const WriteResult copied = copying.get();
+    EXPECT_EQ(copied.failedStep(), WriteStep::readSource) << c.name;
+    EXPECT_EQ(copied.error(), c.error) << c.name;
+    EXPECT_FALSE(fs::exists(dir_.path() / copy)) << c.name;
+  }
+  EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"fifo", "folder", "huge"}));
+}
+
+TEST_F(SaveStoreTest, ACopyThatCannotBeWrittenLeavesNoTemporaryFile) {
+  writeBytes(dir_.path() / "stats", bytesOf("damaged"));
+  fs::create_directories(dir_.path() / "stats.unreadable/inside");
+  const WriteResult copied = store_.copyDocument("stats", "stats.unreadable");
+  EXPECT_EQ(copied.failedStep(), WriteStep::rename);
+  EXPECT_EQ(copied.error(), EISDIR);
+  EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"stats", "stats.unreadable"}));
+}
+
 // Migrations that append the version they leave, so the order is visible.
 SaveMigration appendStep(std::uint32_t from, std::vector<std::uint32_t>* calls) {
   return [from, calls](Bytes payload) {
