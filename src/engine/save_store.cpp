@@ -44,6 +44,8 @@ SaveStoreError documentError(std::string_view name, std::string_view tail) {
 class FileDescriptor {
  public:
   explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+  FileDescriptor(FileDescriptor&& other) noexcept
+      : descriptor_(std::exchange(other.descriptor_, -1)) {}
   ~FileDescriptor() {
     if (descriptor_ >= 0) {
       ::close(descriptor_);
@@ -51,27 +53,67 @@ class FileDescriptor {
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
   int get() const { return descriptor_; }
 
  private:
   int descriptor_;
 };
 
-// Fills `bytes` from the file's current position; false when the read fails
-// or the file ends first.
-bool readExactly(int descriptor, std::span<std::uint8_t> bytes) {
+// Why a document's file cannot be read, in the order of the checks.
+enum class Unreadable { no, open, status, notRegular, tooLarge };
+
+// A document's file opened for reading, or why it cannot be read with the
+// errno that says so.
+struct OpenedDocument {
+  FileDescriptor file;
+  std::uint64_t size = 0;
+  Unreadable problem = Unreadable::no;
+  int error = 0;
+};
+
+// Opens without blocking (a FIFO put in a document's place must not hang
+// the caller) and accepts only a regular file no larger than any document.
+OpenedDocument openDocument(const std::filesystem::path& path) {
+  OpenedDocument opened{FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))};
+  struct stat status {};
+  if (opened.file.get() < 0) {
+    opened.problem = Unreadable::open;
+    opened.error = errno;
+  } else if (::fstat(opened.file.get(), &status) != 0) {
+    opened.problem = Unreadable::status;
+    opened.error = errno;
+  } else if (!S_ISREG(status.st_mode)) {
+    opened.problem = Unreadable::notRegular;
+    opened.error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+  } else {
+    opened.size = static_cast<std::uint64_t>(status.st_size);
+    if (opened.size > kMaxDocumentSize) {
+      opened.problem = Unreadable::tooLarge;
+      opened.error = EFBIG;
+    }
+  }
+  return opened;
+}
+
+// Fills `bytes` from the file's current position; 0, or the errno of the
+// failed read (ENODATA when the file ends first).
+int readExactly(int descriptor, std::span<std::uint8_t> bytes) {
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
     if (got < 0 && errno == EINTR) {
       continue;
     }
-    if (got <= 0) {
-      return false;
+    if (got < 0) {
+      return errno;
+    }
+    if (got == 0) {
+      return ENODATA;
     }
     filled += static_cast<std::size_t>(got);
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -106,17 +148,12 @@ std::filesystem::path SaveStore::documentPath(std::string_view name) const {
   return root_ / name;
 }
 
-bool SaveStore::write(std::string_view name, std::uint32_t schemaVersion,
-                      std::span<const std::uint8_t> payload) const {
-  const std::filesystem::path document = documentPath(name);
+WriteResult SaveStore::write(std::string_view name, std::uint32_t schemaVersion,
+                             std::span<const std::uint8_t> payload) const {
+  documentPath(name);  // a name that is not flat throws before any file is touched
   if (payload.size() > kMaxDocumentSize - kEnvelopeSize) {
-    return false;  // a load would refuse it, so the old document stays
-  }
-
-  std::error_code error;
-  std::filesystem::create_directories(root_, error);
-  if (error) {
-    return false;
+    // A load would refuse it, so the old document stays.
+    return WriteResult::failure(WriteStep::checkSize, EFBIG);
   }
 
   std::array<std::uint8_t, kEnvelopeSize> envelope{};
@@ -124,30 +161,55 @@ bool SaveStore::write(std::string_view name, std::uint32_t schemaVersion,
   storeLittleEndian(std::span(envelope).subspan<4, 4>(), kContainerFormat);
   storeLittleEndian(std::span(envelope).subspan<8, 4>(), schemaVersion);
   storeLittleEndian<std::uint64_t>(std::span(envelope).subspan<12, 8>(), payload.size());
+  return replaceFile(name, envelope, payload);
+}
+
+WriteResult SaveStore::copyDocument(std::string_view name, std::string_view copyName) const {
+  const std::filesystem::path document = documentPath(name);
+  documentPath(copyName);  // throws before any file is touched, as for `name`
+
+  const OpenedDocument opened = openDocument(document);
+  if (opened.problem != Unreadable::no) {
+    return WriteResult::failure(WriteStep::readSource, opened.error);
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened.size));
+  if (const int error = readExactly(opened.file.get(), bytes); error != 0) {
+    return WriteResult::failure(WriteStep::readSource, error);
+  }
+  return replaceFile(copyName, {}, bytes);
+}
+
+WriteResult SaveStore::replaceFile(std::string_view name, std::span<const std::uint8_t> first,
+                                   std::span<const std::uint8_t> second) const {
+  std::error_code error;
+  std::filesystem::create_directories(root_, error);
+  if (error) {
+    return WriteResult::failure(WriteStep::createFolder, error.value());
+  }
 
   const std::uint32_t number = saveTempCounter.fetch_add(1);
   const std::filesystem::path temporary =
       root_ / (std::string(name) + "." + std::to_string(number) + ".tmp");
 
-  const auto abandon = [&] {
+  const auto abandon = [&](WriteResult failed) {
     std::filesystem::remove(temporary, error);
-    return false;
+    return failed;
   };
-  if (!writeFileDurable(temporary, envelope, payload)) {
-    return abandon();
+  if (WriteResult written = writeFileDurable(temporary, first, second); !written) {
+    return abandon(written);
   }
   if (beforeRename_) {
     try {
       beforeRename_();
     } catch (...) {
-      return abandon();
+      return abandon(WriteResult::failure(WriteStep::beforeRename, ECANCELED));
     }
   }
-  if (!renameFile(temporary, document)) {
-    return abandon();
+  if (WriteResult renamed = renameFile(temporary, root_ / name); !renamed) {
+    return abandon(renamed);
   }
   syncDirectory(root_);
-  return true;
+  return {};
 }
 
 std::optional<SaveDocument> SaveStore::load(std::string_view name) const {
@@ -164,30 +226,29 @@ std::optional<SaveDocument> SaveStore::load(std::string_view name) const {
   if (!std::filesystem::is_regular_file(status)) {
     throw documentError(name, " is not a regular file");
   }
-  // Not blocking, in case a FIFO took the file's place since the check above.
-  const FileDescriptor file(::open(document.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.get() < 0) {
-    throw documentError(name, " exists but cannot be opened");
+  const OpenedDocument opened = openDocument(document);
+  switch (opened.problem) {
+    case Unreadable::no:
+      break;
+    case Unreadable::open:
+      throw documentError(name, " exists but cannot be opened");
+    case Unreadable::status:
+      throw documentError(name, " could not be read");
+    case Unreadable::notRegular:
+      throw documentError(name, " is not a regular file");
+    case Unreadable::tooLarge:
+      throw documentError(name, " is " + std::to_string(opened.size) +
+                                    " bytes, larger than any document this store writes (" +
+                                    std::to_string(kMaxDocumentSize) + " bytes)");
   }
-  struct stat opened {};
-  if (::fstat(file.get(), &opened) != 0) {
-    throw documentError(name, " could not be read");
-  }
-  if (!S_ISREG(opened.st_mode)) {
-    throw documentError(name, " is not a regular file");
-  }
-  const auto size = static_cast<std::uint64_t>(opened.st_size);
-  if (size > kMaxDocumentSize) {
-    throw documentError(name, " is " + std::to_string(size) +
-                                  " bytes, larger than any document this store writes (" +
-                                  std::to_string(kMaxDocumentSize) + " bytes)");
-  }
+  const int descriptor = opened.file.get();
+  const std::uint64_t size = opened.size;
   if (size < kEnvelopeSize) {
     throw documentError(name, " is truncated (shorter than the envelope header)");
   }
 
   std::array<std::uint8_t, kEnvelopeSize> header{};
-  if (!readExactly(file.get(), header)) {
+  if (readExactly(descriptor, header) != 0) {
     throw documentError(name, " could not be read");
   }
   if (!std::equal(kMagic.begin(), kMagic.end(), header.begin())) {
@@ -206,7 +267,7 @@ std::optional<SaveDocument> SaveStore::load(std::string_view name) const {
   SaveDocument loaded;
   loaded.schemaVersion = loadLittleEndian<std::uint32_t>(std::span(header).subspan<8, 4>());
   loaded.payload.resize(static_cast<std::size_t>(payloadLength));
-  if (!readExactly(file.get(), loaded.payload)) {
+  if (readExactly(descriptor, loaded.payload) != 0) {
     throw documentError(name, " could not be read");
   }
   return migrate(std::move(loaded));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/durable_write.hpp"
 #include "engine/save_store_error.hpp"
 
 namespace travune {
@@ -48,12 +49,24 @@ class SaveStore {
   // the write fail. For tests that need to act at that moment.
   void setBeforeRename(std::function<void()> hook);
 
-  // Durably replaces the document. False when any file step failed or the
-  // document would be larger than a load accepts (16 MiB with its envelope);
-  // the previous document then stays as it was. Throws
-  // std::invalid_argument for a name that is not a flat identifier.
-  bool write(std::string_view name, std::uint32_t schemaVersion,
-             std::span<const std::uint8_t> payload) const;
+  // Durably replaces the document. False when any file step failed (the
+  // result names the step and the system's error) or the document would be
+  // larger than a load accepts (16 MiB with its envelope); the previous
+  // document then stays as it was. Nothing is logged here: the caller
+  // reports the failure. Throws std::invalid_argument for a name that is not
+  // a flat identifier.
+  WriteResult write(std::string_view name, std::uint32_t schemaVersion,
+                    std::span<const std::uint8_t> payload) const;
+
+  // Durably copies the file of document `name`, byte for byte whatever it
+  // holds, to the file `copyName` beside it, replacing an older one; so a
+  // document that cannot be loaded can be kept before a write replaces it.
+  // A load never looks at the copy. False, naming the failed step, when the
+  // file is missing, is not a regular file, is larger than a load accepts
+  // or cannot be read, or the copy cannot be written; `name` itself is never
+  // touched. Throws std::invalid_argument when either name is not a flat
+  // identifier.
+  WriteResult copyDocument(std::string_view name, std::string_view copyName) const;
 
   // The document brought up to the current version, or nothing when there
   // is no such file. Throws SaveStoreError when the file is unusable or
@@ -70,6 +83,11 @@ class SaveStore {
   explicit SaveStore(std::filesystem::path root);
 
   SaveDocument migrate(SaveDocument document) const;
+
+  // The durable replacement shared by write and copyDocument: `first` then
+  // `second` into a temporary file in the root, renamed over root / name.
+  WriteResult replaceFile(std::string_view name, std::span<const std::uint8_t> first,
+                          std::span<const std::uint8_t> second) const;
 
   std::filesystem::path root_;
   std::optional<std::uint32_t> currentVersion_;

@@ -1,6 +1,6 @@
 #include "game/achievement_records.hpp"
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include "engine/save_store.hpp"
 #include "game/little_endian.hpp"
@@ -48,8 +48,11 @@ bool loadAchievements(travune::SaveStore& store, AchievementState& achievements)
   auto payload = loadRecordPayload(store, kAchievementsFormat);
   if (!payload) return false;
   if (!decodeAchievements(*payload, achievements)) {
-    spdlog::error("achievements save has wrong length {} (expected {}), starting the records empty",
-                  payload->size(), kAchievementsPayloadSize);
+    reportUnreadableRecord(
+        store, kAchievementsFormat,
+        fmt::format(
+            "achievements save has wrong length {} (expected {}), starting the records empty",
+            payload->size(), kAchievementsPayloadSize));
     return false;
   }
   return true;

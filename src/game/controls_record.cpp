@@ -1,6 +1,6 @@
 #include "game/controls_record.hpp"
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include "engine/save_store.hpp"
 #include "game/controls_table.hpp"
@@ -70,8 +70,10 @@ bool loadControls(travune::SaveStore& store, Controls& controls) {
   auto payload = loadRecordPayload(store, kControlsFormat);
   if (!payload) return false;
   if (!decodeControls(*payload, controls)) {
-    spdlog::error("controls save is not a usable set ({} bytes), running with the defaults",
-                  payload->size());
+    reportUnreadableRecord(
+        store, kControlsFormat,
+        fmt::format("controls save is not a usable set ({} bytes), running with the defaults",
+                    payload->size()));
     return false;
   }
   return true;

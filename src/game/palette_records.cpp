@@ -1,6 +1,6 @@
 #include "game/palette_records.hpp"
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -119,8 +119,10 @@ bool loadPalettes(travune::SaveStore& store, CustomPalettes& palettes) {
   auto payload = loadRecordPayload(store, kPalettesFormat);
   if (!payload) return false;
   if (!decodePalettes(*payload, palettes)) {
-    spdlog::error("palettes save has wrong length {} (expected {}), running with the defaults",
-                  payload->size(), kPalettesPayloadSize);
+    reportUnreadableRecord(
+        store, kPalettesFormat,
+        fmt::format("palettes save has wrong length {} (expected {}), running with the defaults",
+                    payload->size(), kPalettesPayloadSize));
     return false;
   }
   return true;

@@ -2,9 +2,20 @@
 
 #include <spdlog/spdlog.h>
 
+#include <string>
+
 #include "engine/save_store.hpp"
 
 namespace vastrel {
+
+namespace {
+
+// Appended to a document's name for the copy of a file that could not be
+// used. No record has such a name and it does not end in ".tmp", so nothing
+// loads, lists or clears the copies.
+constexpr std::string_view kUnreadableSuffix = ".unreadable";
+
+}  // namespace
 
 std::optional<std::vector<std::uint8_t>> loadRecordPayload(travune::SaveStore& store,
                                                            RecordFormat const& format) {
@@ -17,14 +28,33 @@ std::optional<std::vector<std::uint8_t>> loadRecordPayload(travune::SaveStore& s
     if (!document) return std::nullopt;
     return std::move(document->payload);
   } catch (travune::SaveStoreError const& error) {
-    spdlog::error(fmt::runtime(format.corruptMessage), error.what());
+    reportUnreadableRecord(store, format,
+                           fmt::format(fmt::runtime(format.corruptMessage), error.what()));
     return std::nullopt;
+  }
+}
+
+void reportUnreadableRecord(travune::SaveStore& store, RecordFormat const& format,
+                            std::string_view why) {
+  const std::string copyName = std::string(format.name) + std::string(kUnreadableSuffix);
+  const std::string copyPath = store.documentPath(copyName).string();
+  const travune::WriteResult kept = store.copyDocument(format.name, copyName);
+  if (kept) {
+    spdlog::error("{}; the unreadable file is kept as \"{}\"", why, copyPath);
+  } else {
+    spdlog::error("{}; the unreadable file could not be kept as \"{}\": {}", why, copyPath,
+                  kept.reason());
   }
 }
 
 bool writeRecordPayload(travune::SaveStore& store, RecordFormat const& format,
                         std::span<const std::uint8_t> payload) {
-  return store.write(format.name, format.version, payload);
+  const travune::WriteResult written = store.write(format.name, format.version, payload);
+  if (!written) {
+    spdlog::error("could not save \"{}\" in \"{}\": {}", format.name, store.root().string(),
+                  written.reason());
+  }
+  return static_cast<bool>(written);
 }
 
 }  // namespace vastrel

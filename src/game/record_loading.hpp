@@ -33,11 +33,25 @@ struct RecordFormat {
 // migrations on the store (the store keeps one table for all documents, so
 // this happens right before each load) and fetches the migrated payload.
 // Nothing when the document is missing (silently) or the store refused it
-// (logged with the record's corrupt message).
+// (reported with the record's corrupt message by reportUnreadableRecord).
 std::optional<std::vector<std::uint8_t>> loadRecordPayload(travune::SaveStore& store,
                                                            RecordFormat const& format);
 
+// What a loader does with a stored record it cannot use, before it goes on
+// with the defaults: the next save would write over the document, so its
+// file is first copied, byte for byte, to "<name>.unreadable" beside it
+// (replacing an older copy) for whoever wants to recover it. Then `why` is
+// logged at error level in one line that ends with where the copy went:
+//   <why>; the unreadable file is kept as "<path>.unreadable"
+// or, when it could not be copied (not a regular file, a full disk, ...):
+//   <why>; the unreadable file could not be kept as "<path>.unreadable": <step> failed: <error>
+void reportUnreadableRecord(travune::SaveStore& store, RecordFormat const& format,
+                            std::string_view why);
+
 // Writes a record's payload under its current version; the store's success.
+// A failed write leaves the stored document as it was and is logged at
+// error level, naming the document, the store's folder and the reason:
+//   could not save "<name>" in "<folder>": <step> failed: <error>
 bool writeRecordPayload(travune::SaveStore& store, RecordFormat const& format,
                         std::span<const std::uint8_t> payload);
 

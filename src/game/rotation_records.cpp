@@ -1,6 +1,6 @@
 #include "game/rotation_records.hpp"
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -125,8 +125,10 @@ bool loadRotations(travune::SaveStore& store, CustomRotations& rotations) {
   auto payload = loadRecordPayload(store, kRotationsFormat);
   if (!payload) return false;
   if (!decodeRotations(*payload, rotations)) {
-    spdlog::error("rotations save has wrong length {} (expected {}), running with the defaults",
-                  payload->size(), kRotationsPayloadSize);
+    reportUnreadableRecord(
+        store, kRotationsFormat,
+        fmt::format("rotations save has wrong length {} (expected {}), running with the defaults",
+                    payload->size(), kRotationsPayloadSize));
     return false;
   }
   return true;

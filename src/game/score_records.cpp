@@ -1,6 +1,6 @@
 #include "game/score_records.hpp"
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -121,8 +121,11 @@ bool loadTopScores(travune::SaveStore& store, HighScoreState& scores) {
   auto payload = loadRecordPayload(store, kTopScoresFormat);
   if (!payload) return false;
   if (!decodeTopScores(*payload, scores.normalHalf())) {
-    spdlog::error("top-score save has wrong length {} (expected {}), running with no saved scores",
-                  payload->size(), kTopScoresPayloadSize);
+    reportUnreadableRecord(
+        store, kTopScoresFormat,
+        fmt::format(
+            "top-score save has wrong length {} (expected {}), running with no saved scores",
+            payload->size(), kTopScoresPayloadSize));
     return false;
   }
   return true;
@@ -132,10 +135,12 @@ bool loadHeartTopScores(travune::SaveStore& store, HighScoreState& scores) {
   auto payload = loadRecordPayload(store, kHeartTopScoresFormat);
   if (!payload) return false;
   if (!decodeTopScores(*payload, scores.heartHalf())) {
-    spdlog::error(
-        "heart top-score save has wrong length {} (expected {}), running with no saved heart "
-        "scores",
-        payload->size(), kTopScoresPayloadSize);
+    reportUnreadableRecord(
+        store, kHeartTopScoresFormat,
+        fmt::format(
+            "heart top-score save has wrong length {} (expected {}), running with no saved heart "
+            "scores",
+            payload->size(), kTopScoresPayloadSize));
     return false;
   }
   return true;

@@ -1,6 +1,6 @@
 #include "game/settings_record.hpp"
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <vector>
@@ -91,8 +91,10 @@ bool loadSettings(travune::SaveStore& store, Settings& settings) {
   if (!decodeSettings(*payload, settings)) {
     // Shorter payloads are accepted too, but the full record is what a
     // refusal names.
-    spdlog::error("settings save has wrong length {} (expected {}), running with the defaults",
-                  payload->size(), kSettingsPayloadSize);
+    reportUnreadableRecord(
+        store, kSettingsFormat,
+        fmt::format("settings save has wrong length {} (expected {}), running with the defaults",
+                    payload->size(), kSettingsPayloadSize));
     return false;
   }
   return true;

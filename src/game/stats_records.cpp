@@ -1,6 +1,6 @@
 #include "game/stats_records.hpp"
 
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -180,8 +180,10 @@ bool loadStats(travune::SaveStore& store, StatsState& stats) {
   auto payload = loadRecordPayload(store, kStatsFormat);
   if (!payload) return false;
   if (!decodeStats(*payload, stats)) {
-    spdlog::error("statistics save has wrong length {} (expected {}), starting the tables empty",
-                  payload->size(), kStatsPayloadSize);
+    reportUnreadableRecord(
+        store, kStatsFormat,
+        fmt::format("statistics save has wrong length {} (expected {}), starting the tables empty",
+                    payload->size(), kStatsPayloadSize));
     return false;
   }
   return true;
@@ -191,10 +193,12 @@ bool loadHeartStats(travune::SaveStore& store, StatsState& stats) {
   auto payload = loadRecordPayload(store, kHeartStatsFormat);
   if (!payload) return false;
   if (!decodeHeartStats(*payload, stats)) {
-    spdlog::error(
-        "heart statistics save has wrong length {} (expected {}), starting the heart tables "
-        "empty",
-        payload->size(), kHeartStatsPayloadSize);
+    reportUnreadableRecord(
+        store, kHeartStatsFormat,
+        fmt::format(
+            "heart statistics save has wrong length {} (expected {}), starting the heart tables "
+            "empty",
+            payload->size(), kHeartStatsPayloadSize));
     return false;
   }
   return true;

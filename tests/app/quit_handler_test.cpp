@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -12,6 +14,8 @@
 #include "engine/host_loop.hpp"
 #include "engine/save_store.hpp"
 #include "game/achievement_records.hpp"
+#include "game/game_context.hpp"
+#include "game/log_capture.hpp"
 #include "game/stats_model.hpp"
 #include "game/stats_records.hpp"
 #include "support/game_harness.hpp"
@@ -84,6 +88,31 @@ TEST_F(QuitHandler, RecordsTheAchievementsOfAGameThatHasEnded) {
   ASSERT_TRUE(loadAchievements(store, stored));
   EXPECT_EQ(stored.records[1].earned, 1);
   EXPECT_EQ(stored.records[1].date, 20250309);
+}
+
+TEST_F(QuitHandler, KeepsADamagedStatisticsFileBesideTheRecordItWrites) {
+  const std::string damaged = "TVSD, then nothing a statistics record could be read from";
+  std::ofstream(directory.path() / "stats", std::ios::binary) << damaged;
+  test::LogCapture log;
+  systems::initGameContext(game.ctx(), store);
+  systems::startPlayClock(game.ctx(), game.now());
+  game.startGame();
+  game.clock.advance(3 * kSecond);
+
+  quit();
+
+  StatsState stored;
+  ASSERT_TRUE(loadStats(store, stored));
+  EXPECT_EQ(stored.rows[0].games, 1u) << "the new record replaced the damaged one";
+  std::ifstream kept(directory.path() / "stats.unreadable", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+            damaged);
+  EXPECT_THAT(filesIn(directory.path()),
+              ElementsAre("achievements", "stats", "stats-heart", "stats.unreadable"));
+  EXPECT_THAT(
+      log.lines(),
+      ElementsAre(testing::EndsWith("; the unreadable file is kept as \"" +
+                                    (directory.path() / "stats.unreadable").string() + "\"")));
 }
 
 }  // namespace

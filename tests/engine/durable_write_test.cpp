@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "support/file_size_limit.hpp"
 #include "support/temp_directory.hpp"
 
 namespace travune {
@@ -48,7 +52,7 @@ TEST(WriteFileDurableTest, WritesBothRangesInOrderAndTruncates) {
 TEST(WriteFileDurableTest, CreatesFilesWithMode0644LessTheUmask) {
   vastrel::test::TempDirectory dir;
   const mode_t previous = ::umask(022);
-  const bool written = writeFileDurable(dir.path() / "file", {}, {});
+  const WriteResult written = writeFileDurable(dir.path() / "file", {}, {});
   ::umask(previous);
   ASSERT_TRUE(written);
   EXPECT_EQ(fs::status(dir.path() / "file").permissions(),
@@ -61,9 +65,66 @@ TEST(WriteFileDurableTest, FailsWhenTheFileCannotBeOpened) {
   writeText(dir.path() / "plain", "x");
   fs::create_directory(dir.path() / "folder");
   const std::vector<std::uint8_t> bytes = {1};
-  EXPECT_FALSE(writeFileDurable(dir.path() / "missing" / "file", {}, bytes));
-  EXPECT_FALSE(writeFileDurable(dir.path() / "plain" / "file", {}, bytes));
-  EXPECT_FALSE(writeFileDurable(dir.path() / "folder", {}, bytes));
+  const struct {
+    fs::path path;
+    int error;
+  } cases[] = {
+      {dir.path() / "missing" / "file", ENOENT},
+      {dir.path() / "plain" / "file", ENOTDIR},
+      {dir.path() / "folder", EISDIR},
+  };
+  for (const auto& c : cases) {
+    const WriteResult written = writeFileDurable(c.path, {}, bytes);
+    EXPECT_FALSE(written) << c.path;
+    EXPECT_EQ(written.failedStep(), WriteStep::open) << c.path;
+    EXPECT_EQ(written.error(), c.error) << c.path;
+  }
+}
+
+// A full disk (here a file-size limit, which fails the write with EFBIG as a
+// full disk fails it with ENOSPC) is reported as the write step.
+TEST(WriteFileDurableTest, AWriteThatRunsOutOfRoomNamesTheWriteStep) {
+  vastrel::test::TempDirectory dir;
+  const std::vector<std::uint8_t> head(600, 1);
+  const std::vector<std::uint8_t> body(600, 2);
+  const std::string outcome = vastrel::test::runWithFileSizeLimit(1000, [&] {
+    const WriteResult written = writeFileDurable(dir.path() / "file", head, body);
+    return written ? std::string("written") : written.reason();
+  });
+  EXPECT_EQ(outcome, "writing the temporary file failed: File too large");
+}
+
+TEST(WriteResultTest, SuccessTestsTrueAndAFailureNamesItsStepAndTheSystemsText) {
+  const WriteResult success;
+  EXPECT_TRUE(success);
+  EXPECT_FALSE(success.failedStep().has_value());
+  EXPECT_EQ(success.error(), 0);
+  EXPECT_EQ(success.reason(), "");
+
+  const std::pair<WriteResult, std::string> failures[] = {
+      {WriteResult::failure(WriteStep::createFolder, ENOTDIR),
+       "creating the folder failed: Not a directory"},
+      {WriteResult::failure(WriteStep::checkSize, EFBIG),
+       "checking the size failed: File too large"},
+      {WriteResult::failure(WriteStep::readSource, EACCES),
+       "reading the file to copy failed: Permission denied"},
+      {WriteResult::failure(WriteStep::open, EROFS),
+       "creating the temporary file failed: Read-only file system"},
+      {WriteResult::failure(WriteStep::write, ENOSPC),
+       "writing the temporary file failed: No space left on device"},
+      {WriteResult::failure(WriteStep::sync, EIO),
+       "flushing the temporary file to disk failed: Input/output error"},
+      {WriteResult::failure(WriteStep::close, EDQUOT),
+       "closing the temporary file failed: Disk quota exceeded"},
+      {WriteResult::failure(WriteStep::beforeRename, ECANCELED),
+       "preparing the rename failed: Operation canceled"},
+      {WriteResult::failure(WriteStep::rename, EISDIR),
+       "moving the temporary file into place failed: Is a directory"},
+  };
+  for (const auto& [failure, reason] : failures) {
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(failure.reason(), reason);
+  }
 }
 
 // Interruptions are provoked on a FIFO, where a large write blocks until the
@@ -127,10 +188,16 @@ TEST(RenameFileTest, ReplacesTheTargetOrReportsFailure) {
   EXPECT_FALSE(fs::exists(dir.path() / "new"));
   EXPECT_EQ(readBytes(dir.path() / "old"), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
 
-  EXPECT_FALSE(renameFile(dir.path() / "absent", dir.path() / "old"));
+  const WriteResult absent = renameFile(dir.path() / "absent", dir.path() / "old");
+  EXPECT_FALSE(absent);
+  EXPECT_EQ(absent.failedStep(), WriteStep::rename);
+  EXPECT_EQ(absent.error(), ENOENT);
 
   fs::create_directories(dir.path() / "occupied" / "inside");
-  EXPECT_FALSE(renameFile(dir.path() / "old", dir.path() / "occupied"));
+  const WriteResult occupied = renameFile(dir.path() / "old", dir.path() / "occupied");
+  EXPECT_FALSE(occupied);
+  EXPECT_EQ(occupied.failedStep(), WriteStep::rename);
+  EXPECT_EQ(occupied.error(), EISDIR);
   EXPECT_TRUE(fs::exists(dir.path() / "old"));
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "engine/save_store.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_directory.hpp"
 
 namespace travune {
@@ -111,8 +111,9 @@ TEST(SaveStoreDurabilityTest, KilledWriterLeavesTheOldOrTheNewDocument) {
 }
 
 // A write that runs out of room (here: a file-size limit, so that the writes
-// fail with EFBIG as they would with ENOSPC on a full disk) fails and leaves
-// the old document and no temporary file.
+// fail with EFBIG as they would with ENOSPC on a full disk) fails, says that
+// writing the temporary file failed and why, and leaves the old document and
+// no temporary file.
 TEST(SaveStoreDurabilityTest, AWriteThatRunsOutOfRoomLeavesTheOldDocument) {
   vastrel::test::TempDirectory dir;
   const SaveStore store = SaveStore::atPath(dir.path());
@@ -120,18 +121,11 @@ TEST(SaveStoreDurabilityTest, AWriteThatRunsOutOfRoomLeavesTheOldDocument) {
   const std::vector<std::uint8_t> large = payloadFor(70);
   ASSERT_GT(large.size(), 2000u);
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0) << "fork failed";
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    const rlimit limit{1000, 1000};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
-    ::_exit(store.write("record", 70, large) ? 3 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the writer was killed by signal " << WTERMSIG(status);
-  ASSERT_EQ(WEXITSTATUS(status), 0) << "2: the limit could not be set; 3: the write succeeded";
+  const std::string reason = vastrel::test::runWithFileSizeLimit(1000, [&] {
+    const WriteResult written = store.write("record", 70, large);
+    return written ? std::string("the write succeeded") : written.reason();
+  });
+  EXPECT_EQ(reason, "writing the temporary file failed: File too large");
 
   const std::optional<SaveDocument> loaded = store.load("record");
   ASSERT_TRUE(loaded.has_value());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -141,10 +142,13 @@ TEST_F(SaveStoreTest, WritingCreatesAMissingRoot) {
 
 TEST_F(SaveStoreTest, RootThatIsAFileFailsTheWriteAndLeavesNothing) {
   writeBytes(dir_.path() / "root", bytesOf("a file where the folder must be"));
-  const SaveStore blocked = SaveStore::atPath(dir_.path() / "root");
-  EXPECT_FALSE(blocked.write("settings", 1, bytesOf("x")));
-  const SaveStore below = SaveStore::atPath(dir_.path() / "root/deeper");
-  EXPECT_FALSE(below.write("settings", 1, bytesOf("x")));
+  for (const char* root : {"root", "root/deeper"}) {
+    const WriteResult written =
+        SaveStore::atPath(dir_.path() / root).write("settings", 1, bytesOf("x"));
+    EXPECT_FALSE(written) << root;
+    EXPECT_EQ(written.failedStep(), WriteStep::createFolder) << root;
+    EXPECT_NE(written.error(), 0) << root;
+  }
   EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"root"});
 }
 
@@ -158,12 +162,15 @@ TEST_F(SaveStoreTest, FailedRenameKeepsTheOldDocumentAndRemovesTheTemporaryFile)
       if (entry.path().extension() == ".tmp") fs::remove(entry.path());
     }
   });
-  EXPECT_FALSE(vanishing.write("settings", 2, bytesOf("new")));
+  const WriteResult vanished = vanishing.write("settings", 2, bytesOf("new"));
+  EXPECT_EQ(vanished.reason(),
+            "moving the temporary file into place failed: No such file or directory");
 
   // A throwing hook fails the write without letting the exception out.
   SaveStore throwing = SaveStore::atPath(dir_.path());
   throwing.setBeforeRename([] { throw std::runtime_error("interrupted"); });
-  EXPECT_FALSE(throwing.write("settings", 2, bytesOf("new")));
+  const WriteResult refused = throwing.write("settings", 2, bytesOf("new"));
+  EXPECT_EQ(refused.reason(), "preparing the rename failed: Operation canceled");
 
   const auto loaded = store_.load("settings");
   ASSERT_TRUE(loaded.has_value());
@@ -173,7 +180,9 @@ TEST_F(SaveStoreTest, FailedRenameKeepsTheOldDocumentAndRemovesTheTemporaryFile)
 
   // A folder where the document must be: the rename fails, the folder stays.
   fs::create_directories(dir_.path() / "stats/inside");
-  EXPECT_FALSE(store_.write("stats", 1, bytesOf("x")));
+  const WriteResult blocked = store_.write("stats", 1, bytesOf("x"));
+  EXPECT_EQ(blocked.failedStep(), WriteStep::rename);
+  EXPECT_EQ(blocked.error(), EISDIR);
   EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"settings", "stats"}));
   EXPECT_TRUE(fs::is_directory(dir_.path() / "stats/inside"));
 }
@@ -284,9 +293,71 @@ TEST_F(SaveStoreTest, AFileLargerThan16MiBIsRefusedBeforeItIsRead) {
 TEST_F(SaveStoreTest, APayloadALoadWouldRefuseIsNotWritten) {
   ASSERT_TRUE(store_.write("settings", 1, bytesOf("old")));
   const Bytes tooLarge((std::size_t{16} << 20) - 20 + 1, 0xAB);
-  EXPECT_FALSE(store_.write("settings", 2, tooLarge));
+  const WriteResult written = store_.write("settings", 2, tooLarge);
+  EXPECT_EQ(written.failedStep(), WriteStep::checkSize);
+  EXPECT_EQ(written.error(), EFBIG);
   EXPECT_EQ(store_.load("settings")->payload, bytesOf("old"));
   EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"settings"});
+}
+
+TEST_F(SaveStoreTest, CopyDocumentKeepsTheFileByteForByteBesideIt) {
+  // Damaged or not, the copy holds exactly the file's bytes and replaces an
+  // older copy; the original stays.
+  const Bytes damaged = bytesOf("TVSD but not much of a document");
+  writeBytes(dir_.path() / "stats", damaged);
+  writeBytes(dir_.path() / "stats.unreadable", bytesOf("an older copy, longer than the new one"));
+  ASSERT_TRUE(store_.copyDocument("stats", "stats.unreadable"));
+  EXPECT_EQ(readBytes(dir_.path() / "stats.unreadable"), damaged);
+  EXPECT_EQ(readBytes(dir_.path() / "stats"), damaged);
+
+  ASSERT_TRUE(store_.write("settings", 3, bytesOf("whole")));
+  ASSERT_TRUE(store_.copyDocument("settings", "settings.kept"));
+  EXPECT_EQ(readBytes(dir_.path() / "settings.kept"), readBytes(dir_.path() / "settings"));
+  EXPECT_EQ(store_.load("settings")->payload, bytesOf("whole")) << "a load ignores the copy";
+
+  writeBytes(dir_.path() / "empty", {});
+  ASSERT_TRUE(store_.copyDocument("empty", "empty.unreadable"));
+  EXPECT_TRUE(readBytes(dir_.path() / "empty.unreadable").empty());
+
+  EXPECT_EQ(entriesOf(dir_.path()),
+            (std::vector<std::string>{"empty", "empty.unreadable", "settings", "settings.kept",
+                                      "stats", "stats.unreadable"}));
+  EXPECT_THROW(store_.copyDocument("stats", "../stats"), std::invalid_argument);
+  EXPECT_THROW(store_.copyDocument("a/b", "b"), std::invalid_argument);
+}
+
+TEST_F(SaveStoreTest, CopyDocumentRefusesWhatIsNoDocumentFileWithoutBlocking) {
+  fs::create_directory(dir_.path() / "folder");
+  ASSERT_EQ(::mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
+  writeSparseDocument(dir_.path() / "huge", (std::uint64_t{16} << 20) + 1);
+  const struct {
+    std::string name;
+    int error;
+  } cases[] = {{"missing", ENOENT}, {"folder", EISDIR}, {"fifo", EINVAL}, {"huge", EFBIG}};
+  for (const auto& c : cases) {
+    const std::string copy = c.name + ".unreadable";
+    auto copying = std::async(std::launch::async,
+                              [this, &c, &copy] { return store_.copyDocument(c.name, copy); });
+    if (copying.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+      // Opening it for writing releases the blocked copy, so that the test can end.
+      ::close(::open((dir_.path() / "fifo").c_str(), O_WRONLY | O_NONBLOCK));
+      FAIL() << "copying blocked on " << c.name;
+    }
+    const WriteResult copied = copying.get();
+    EXPECT_EQ(copied.failedStep(), WriteStep::readSource) << c.name;
+    EXPECT_EQ(copied.error(), c.error) << c.name;
+    EXPECT_FALSE(fs::exists(dir_.path() / copy)) << c.name;
+  }
+  EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"fifo", "folder", "huge"}));
+}
+
+TEST_F(SaveStoreTest, ACopyThatCannotBeWrittenLeavesNoTemporaryFile) {
+  writeBytes(dir_.path() / "stats", bytesOf("damaged"));
+  fs::create_directories(dir_.path() / "stats.unreadable/inside");
+  const WriteResult copied = store_.copyDocument("stats", "stats.unreadable");
+  EXPECT_EQ(copied.failedStep(), WriteStep::rename);
+  EXPECT_EQ(copied.error(), EISDIR);
+  EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"stats", "stats.unreadable"}));
 }
 
 // Migrations that append the version they leave, so the order is visible.

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "game/settings_record.hpp"
 #include "game/stats_records.hpp"
 #include "log_capture.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_directory.hpp"
 
 namespace vastrel {
@@ -33,6 +36,15 @@ class RecordStore : public testing::Test {
   }
   void writeGarbage(std::string const& name) {
     std::ofstream(directory.path() / name, std::ios::binary) << "not a document at all";
+  }
+  std::vector<std::uint8_t> fileBytes(std::string const& name) const {
+    std::ifstream in(directory.path() / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // The end of a loader's line once it kept the document's file.
+  std::string keptAs(std::string const& name) const {
+    return "; the unreadable file is kept as \"" +
+           (directory.path() / (name + ".unreadable")).string() + "\"";
   }
 
   test::TempDirectory directory;
@@ -76,9 +88,11 @@ TEST_F(RecordStore, SettingsRefusalsNameTheFullLength) {
   EXPECT_FALSE(loadSettings(store, settings));
   EXPECT_THAT(log.lines(),
               ElementsAre("error: settings save has wrong length 11 (expected 10), running with "
-                          "the defaults",
+                          "the defaults" +
+                              keptAs("settings"),
                           "error: settings save has wrong length 0 (expected 10), running with the "
-                          "defaults"));
+                          "defaults" +
+                              keptAs("settings")));
 }
 
 TEST_F(RecordStore, StoreErrorsAreLoggedWithTheStoreMessage) {
@@ -111,7 +125,8 @@ TEST_F(RecordStore, ControlsRoundTripAndRefuseUnusableSets) {
   EXPECT_FALSE(loadControls(store, kept));
   EXPECT_EQ(kept, saved);
   EXPECT_THAT(log.lines(), ElementsAre("error: controls save is not a usable set (23 bytes), "
-                                       "running with the defaults"));
+                                       "running with the defaults" +
+                                       keptAs("controls")));
 }
 
 TEST_F(RecordStore, ScoreHalvesAreSeparateDocuments) {
@@ -154,7 +169,8 @@ TEST_F(RecordStore, OldScoreTablesMigrateForward) {
   writeRaw("topscores", 1, std::vector<std::uint8_t>(1000, 0));
   EXPECT_FALSE(loadTopScores(store, *scores));
   EXPECT_THAT(log.lines(), ElementsAre("error: top-score save has wrong length 1270 (expected "
-                                       "3510), running with no saved scores"));
+                                       "3510), running with no saved scores" +
+                                       keptAs("topscores")));
 }
 
 TEST_F(RecordStore, StatisticsRoundTripAndMigrate) {
@@ -187,9 +203,11 @@ TEST_F(RecordStore, StatisticsRoundTripAndMigrate) {
   EXPECT_FALSE(loadHeartStats(store, *migrated));
   EXPECT_THAT(log.lines(),
               ElementsAre("error: statistics save has wrong length 5200 (expected 8860), starting "
-                          "the tables empty",
+                          "the tables empty" +
+                              keptAs("stats"),
                           "error: heart statistics save has wrong length 8860 (expected 8840), "
-                          "starting the heart tables empty"));
+                          "starting the heart tables empty" +
+                              keptAs("stats-heart")));
 }
 
 TEST_F(RecordStore, AchievementsPalettesAndRotationsRoundTrip) {
@@ -225,11 +243,96 @@ TEST_F(RecordStore, AchievementsPalettesAndRotationsRoundTrip) {
   EXPECT_EQ(loadedPalettes, palettes);
   EXPECT_THAT(log.lines(),
               ElementsAre("error: palettes save has wrong length 1299 (expected 1300), running "
-                          "with the defaults",
+                          "with the defaults" +
+                              keptAs("palettes"),
                           "error: rotations save has wrong length 12801 (expected 12800), running "
-                          "with the defaults",
+                          "with the defaults" +
+                              keptAs("rotations"),
                           "error: achievements save has wrong length 9 (expected 324), starting "
-                          "the records empty"));
+                          "the records empty" +
+                              keptAs("achievements")));
+}
+
+TEST_F(RecordStore, AnUnreadableDocumentIsKeptBeforeAnythingWritesOverIt) {
+  // The store refuses one document, the decoder another: both files are
+  // kept byte for byte, an older copy is replaced, and the record's line says
+  // where the copy went.
+  writeGarbage("stats");
+  auto const damaged = fileBytes("stats");
+  std::ofstream(directory.path() / "stats.unreadable", std::ios::binary) << "an older copy";
+  writeRaw("settings", 8, std::vector<std::uint8_t>(11, 1));
+  auto const tooLong = fileBytes("settings");
+
+  auto stats = std::make_unique<StatsState>();
+  EXPECT_FALSE(loadStats(store, *stats));
+  Settings settings;
+  EXPECT_FALSE(loadSettings(store, settings));
+
+  EXPECT_EQ(fileBytes("stats.unreadable"), damaged);
+  EXPECT_EQ(fileBytes("settings.unreadable"), tooLong);
+  auto const lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "error: statistics save is corrupt, starting the tables empty: SaveStore: document "
+            "\"stats\" is not a save document (bad magic tag)" +
+                keptAs("stats"));
+  EXPECT_EQ(lines[1],
+            "error: settings save has wrong length 11 (expected 10), running with the defaults" +
+                keptAs("settings"));
+
+  // The originals stay until a save replaces them; the copies stay after it
+  // and are never loaded in their place.
+  EXPECT_EQ(fileBytes("stats"), damaged);
+  ASSERT_TRUE(saveStats(*stats, store));
+  ASSERT_TRUE(loadStats(store, *stats));
+  EXPECT_EQ(fileBytes("stats.unreadable"), damaged);
+  EXPECT_EQ(lines.size(), log.lines().size()) << "a good document is not copied";
+}
+
+TEST_F(RecordStore, AnUnreadableDocumentThatCannotBeCopiedIsSaidSo) {
+  std::filesystem::create_directory(directory.path() / "settings");
+  Settings settings;
+  EXPECT_FALSE(loadSettings(store, settings));
+  EXPECT_THAT(log.lines(),
+              ElementsAre("error: settings save is corrupt, running with the defaults: SaveStore: "
+                          "document \"settings\" is not a regular file; the unreadable file could "
+                          "not be kept as \"" +
+                          (directory.path() / "settings.unreadable").string() +
+                          "\": reading the file to copy failed: Is a directory"));
+  EXPECT_FALSE(std::filesystem::exists(directory.path() / "settings.unreadable"));
+}
+
+TEST_F(RecordStore, AFailedSaveIsLoggedOnceWithItsReasonAndTheOldDocumentStays) {
+  // A folder where the document must be: the rename fails.
+  std::filesystem::create_directories(directory.path() / "settings" / "inside");
+  EXPECT_FALSE(saveSettings(Settings{}, store));
+  EXPECT_THAT(log.lines(),
+              ElementsAre("error: could not save \"settings\" in \"" + directory.path().string() +
+                          "\": moving the temporary file into place failed: Is a directory"));
+
+  // A full disk: the write of the temporary file fails (here with EFBIG
+  // under a file-size limit, in a child process).
+  auto stats = std::make_unique<StatsState>();
+  stats->rows[3].games = 1;
+  ASSERT_TRUE(saveStats(*stats, store));
+  auto const before = fileBytes("stats");
+  stats->rows[3].games = 2;
+  std::string const childLog = test::runWithFileSizeLimit(1000, [&] {
+    std::string lines = saveStats(*stats, store) ? "saved\n" : "";
+    for (auto const& line : log.lines()) lines += line + "\n";
+    return lines;
+  });
+  EXPECT_EQ(childLog, log.lines().front() + "\nerror: could not save \"stats\" in \"" +
+                          directory.path().string() +
+                          "\": writing the temporary file failed: File too large\n");
+  EXPECT_EQ(fileBytes("stats"), before);
+  ASSERT_TRUE(loadStats(store, *stats));
+  EXPECT_EQ(stats->rows[3].games, 1u);
+  std::vector<std::string> names;
+  for (auto const& entry : std::filesystem::directory_iterator(directory.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(names, testing::UnorderedElementsAre("settings", "stats"));
 }
 
 }  // namespace
