@@ -14,7 +14,8 @@ namespace vastrel {
 // "vastrel" on "vastrel.log" in the identity's per-user data directory,
 // emptied at every start, made the default logger at level info. When that
 // cannot be done for any reason, nothing is said and the built-in console
-// logger stays. The destructor flushes and closes the log, so an entry that
+// logger stays. Every line reaches the file as it is logged, so a crash or a
+// kill loses none of them. The destructor flushes and closes the log, so an entry that
 // keeps it as its first local closes it after everything else is gone; the
 // logger that was the default before comes back.
 class LogSession {

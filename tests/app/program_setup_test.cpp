@@ -52,6 +52,10 @@ TEST(LogSession, WritesAFreshLogInTheDataDirectoryStartingWithTheBanner) {
     logBanner();
     spdlog::debug("not at info level");
     spdlog::info("{} and {}", "one", "two");
+    // On disk at once, so a crash or a kill from here on loses none of it.
+    const std::string open = readText(log);
+    EXPECT_THAT(open, HasSubstr("Marrowline engine 0.1.0-dev\n"));
+    EXPECT_THAT(open, HasSubstr("[vastrel] [info] one and two\n"));
   }
   EXPECT_EQ(spdlog::default_logger(), previous) << "the earlier logger is back";
 

@@ -39,6 +39,10 @@ constexpr auto kEndLimit = 60s;
 
 const std::string kNoRom =
     "No ROM was chosen, so there is nothing to extract from. Vastrel cannot start.";
+const std::string kBanner =
+    "[vastrel] [info] Vastrel 0.10.3 \xE2\x80\x94 Marrowline engine 0.1.0-dev\n";
+const std::string kRunning =
+    "[vastrel] [info] The game is running: its first frame went to the renderer.\n";
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path);
@@ -99,13 +103,24 @@ class Program : public testing::Test {
     return env;
   }
 
+  test::RunningProgram start(const fs::path& program,
+                             const test::RunningProgram::Environment& env) const {
+    return test::RunningProgram(program, env, home.path() / "stderr.txt");
+  }
+
+  // Waits until the program has logged its first frame; whether it has.
+  bool waitForTheFirstFrame(test::RunningProgram& program) const {
+    return program.waitFor([&] { return readText(logFile()).find(kRunning) != std::string::npos; },
+                           kStartLimit);
+  }
+
   // Lets the started program reach its game, then ends it as a desktop's
   // log-out does; its exit status.
   std::optional<int> runUntilTerminated(test::RunningProgram& program) {
-    EXPECT_TRUE(program.waitFor([&] { return program.catches(SIGTERM); }, kStartLimit))
-        << "the program never got as far as catching SIGTERM: " << program.describe();
-    // A few hundred frames of the start-up screen, with its music.
-    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(waitForTheFirstFrame(program))
+        << "the game never showed its first frame: " << program.describe() << "\n"
+        << readText(logFile());
+    EXPECT_TRUE(program.catches(SIGTERM)) << "a running game takes SIGTERM as a quit request";
     program.signal(SIGTERM);
     return program.exitStatus(kEndLimit);
   }
@@ -117,7 +132,7 @@ TEST_F(Program, WithItsAssetsItRunsUntilSigtermAndWritesOnlyStatisticsAndAchieve
   REQUIRE_DISPLAY();
   extractSyntheticAssets();
 
-  test::RunningProgram program(VASTREL_PROGRAM, environment());
+  test::RunningProgram program = start(VASTREL_PROGRAM, environment());
   const std::optional<int> status = runUntilTerminated(program);
   EXPECT_EQ(status, 0) << program.describe() << "\n" << readText(logFile());
 
@@ -125,10 +140,30 @@ TEST_F(Program, WithItsAssetsItRunsUntilSigtermAndWritesOnlyStatisticsAndAchieve
   expected.insert({"vastrel.log", "stats", "stats-heart", "achievements"});
   EXPECT_EQ(filesBelow(dataDirectory()), expected);
   const std::string log = readText(logFile());
-  EXPECT_THAT(log, HasSubstr("[vastrel] [info] Vastrel 0.10.3 \xE2\x80\x94 Marrowline engine "
-                             "0.1.0-dev\n"));
+  EXPECT_THAT(log, HasSubstr(kBanner));
   EXPECT_THAT(log, testing::Not(HasSubstr("[error]")));
   EXPECT_THAT(log, testing::Not(HasSubstr("[warning]")));
+  EXPECT_EQ(program.errorOutput(), "");
+}
+
+// Every line is on disk as it is logged: a program killed outright (as a
+// crash ends it) leaves the banner and the first frame's line.
+TEST_F(Program, AKillAfterTheFirstFrameLeavesEveryLineLoggedBeforeIt) {
+  REQUIRE_DISPLAY();
+  extractSyntheticAssets();
+
+  test::RunningProgram program = start(VASTREL_PROGRAM, environment());
+  ASSERT_TRUE(waitForTheFirstFrame(program))
+      << "no first frame in the log: " << program.describe() << "\n"
+      << readText(logFile());
+  program.signal(SIGKILL);
+  EXPECT_EQ(program.exitStatus(kEndLimit), std::nullopt);
+  EXPECT_EQ(program.ending(), "killed by signal 9");
+
+  const std::string log = readText(logFile());
+  EXPECT_THAT(log.substr(0, log.find('\n') + 1), testing::EndsWith(kBanner))
+      << "the banner is the first line";
+  EXPECT_THAT(log, HasSubstr(kRunning));
 }
 
 // A fullscreen start, run and stopped: the settings already say fullscreen,
@@ -145,7 +180,7 @@ TEST_F(Program, AFullscreenPlayerStartsFullscreenAndEndsCleanly) {
   ASSERT_TRUE(saveSettings(fullscreen, store));
   const std::vector<std::uint8_t> stored = test::readFile(dataDirectory() / "settings");
 
-  test::RunningProgram program(VASTREL_PROGRAM, environment());
+  test::RunningProgram program = start(VASTREL_PROGRAM, environment());
   const std::optional<int> status = runUntilTerminated(program);
   EXPECT_EQ(status, 0) << program.describe() << "\n" << readText(logFile());
   EXPECT_EQ(test::readFile(dataDirectory() / "settings"), stored)
@@ -159,7 +194,7 @@ TEST_F(Program, ASheetThatCannotBeDecodedEndsTheStartWithStatusTwoAndSaysWhy) {
   test::writeFile(dataDirectory() / "assets/gfx/default/font.png",
                   std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
 
-  test::RunningProgram program(VASTREL_PROGRAM, environment());
+  test::RunningProgram program = start(VASTREL_PROGRAM, environment());
   EXPECT_EQ(program.exitStatus(kEndLimit), 2) << program.describe();
   EXPECT_THAT(readText(logFile()), HasSubstr("[error] Vastrel stopped because of an error: "));
   std::set<std::string> expected = kAssets;
@@ -171,7 +206,7 @@ TEST_F(Program, WithoutAssetsOrADialogItEndsWithStatusOneBeforeAnyWindow) {
   REQUIRE_DISPLAY();
   test::RunningProgram::Environment env = environment();
   env["SDL_FILE_DIALOG_DRIVER"] = "none";
-  test::RunningProgram program(VASTREL_PROGRAM, env);
+  test::RunningProgram program = start(VASTREL_PROGRAM, env);
   EXPECT_EQ(program.exitStatus(kEndLimit), 1) << program.describe();
 
   const std::string log = readText(logFile());
@@ -199,7 +234,7 @@ TEST_F(Program, OnItsFirstStartItExtractsTheChosenRomAndStartsTheGame) {
   env["SDL_FILE_DIALOG_DRIVER"] = "zenity";
   const char* path = std::getenv("PATH");
   env["PATH"] = bin.string() + (path ? std::string(":") + path : std::string());
-  test::RunningProgram program(VASTREL_SYNTHETIC_PROGRAM, env);
+  test::RunningProgram program = start(VASTREL_SYNTHETIC_PROGRAM, env);
   const std::optional<int> status = runUntilTerminated(program);
   EXPECT_EQ(status, 0) << program.describe() << "\n" << readText(logFile());
 
