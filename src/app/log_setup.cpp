@@ -22,14 +22,14 @@ LogSession::LogSession(const travune::EngineIdentity& identity)
     logger->flush_on(spdlog::level::trace);
     spdlog::set_default_logger(std::move(logger));
     spdlog::set_level(spdlog::level::info);
-    toFile_ = true;
+    file_ = path;
   } catch (const std::exception&) {
     // The console logger is still the default; the program runs without a file.
   }
 }
 
 LogSession::~LogSession() {
-  if (toFile_) {
+  if (file_) {
     spdlog::default_logger()->flush();
     spdlog::set_default_logger(previous_);
     spdlog::drop(std::string(kLoggerName));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "engine/engine_config.hpp"
 
@@ -26,11 +28,14 @@ class LogSession {
   LogSession& operator=(const LogSession&) = delete;
 
   // Whether the file logger is the default logger.
-  bool toFile() const { return toFile_; }
+  bool toFile() const { return file_.has_value(); }
+
+  // The log file's path; nothing when the console logger stayed.
+  const std::optional<std::filesystem::path>& file() const { return file_; }
 
  private:
   std::shared_ptr<spdlog::logger> previous_;
-  bool toFile_ = false;
+  std::optional<std::filesystem::path> file_;
 };
 
 // The first line of every log: "Vastrel 0.10.3 — Marrowline engine 0.1.0-dev".

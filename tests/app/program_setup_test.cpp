@@ -49,6 +49,7 @@ TEST(LogSession, WritesAFreshLogInTheDataDirectoryStartingWithTheBanner) {
   {
     const LogSession session(programIdentity());
     EXPECT_TRUE(session.toFile());
+    EXPECT_EQ(session.file(), log);
     logBanner();
     spdlog::debug("not at info level");
     spdlog::info("{} and {}", "one", "two");
@@ -74,6 +75,7 @@ TEST(LogSession, WithoutADataDirectoryTheConsoleLoggerStays) {
   const auto previous = spdlog::default_logger();
   const LogSession session(programIdentity());
   EXPECT_FALSE(session.toFile());
+  EXPECT_EQ(session.file(), std::nullopt);
   EXPECT_EQ(spdlog::default_logger(), previous);
 }
 

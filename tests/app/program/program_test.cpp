@@ -89,9 +89,11 @@ class Program : public testing::Test {
     ASSERT_TRUE(report.ok) << report.text;
   }
 
+  // The program's environment: nobody is there to close a message box.
   test::RunningProgram::Environment environment() const {
     test::RunningProgram::Environment env{{"XDG_DATA_HOME", home.path().string()},
-                                          {"SDL_AUDIO_DRIVER", "dummy"}};
+                                          {"SDL_AUDIO_DRIVER", "dummy"},
+                                          {"VASTREL_NO_MESSAGE_BOX", "1"}};
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer build of the program quits SDL, which unloads the
     // software Vulkan driver and Xlib; what they keep for the life of the
@@ -197,6 +199,7 @@ TEST_F(Program, ASheetThatCannotBeDecodedEndsTheStartWithStatusTwoAndSaysWhy) {
   test::RunningProgram program = start(VASTREL_PROGRAM, environment());
   EXPECT_EQ(program.exitStatus(kEndLimit), 2) << program.describe();
   EXPECT_THAT(readText(logFile()), HasSubstr("[error] Vastrel stopped because of an error: "));
+  EXPECT_THAT(program.errorOutput(), testing::StartsWith("Vastrel stopped because of an error: "));
   std::set<std::string> expected = kAssets;
   expected.insert("vastrel.log");
   EXPECT_EQ(filesBelow(dataDirectory()), expected) << "nothing is saved on the way out";
@@ -215,6 +218,9 @@ TEST_F(Program, WithoutAssetsOrADialogItEndsWithStatusOneBeforeAnyWindow) {
   EXPECT_THAT(log, HasSubstr("[warning] " + kNoRom + "\n"));
   EXPECT_EQ(filesBelow(dataDirectory()), std::set<std::string>{"vastrel.log"})
       << "nothing but the log is written";
+  // Why the start ended, where the player looks; no message box waits.
+  EXPECT_EQ(program.errorOutput(),
+            kNoRom + "\n\nDetails are in the log: " + logFile().string() + "\n");
 }
 
 TEST_F(Program, OnItsFirstStartItExtractsTheChosenRomAndStartsTheGame) {
