@@ -190,19 +190,40 @@ TEST_F(Program, AFullscreenPlayerStartsFullscreenAndEndsCleanly) {
   EXPECT_THAT(readText(logFile()), testing::Not(HasSubstr("[error]")));
 }
 
-TEST_F(Program, ASheetThatCannotBeDecodedEndsTheStartWithStatusTwoAndSaysWhy) {
+// The player learns which file is damaged and what to do, in the log and
+// on standard error; the message box is left out, as the environment asks,
+// or the program would wait for somebody to close it.
+TEST_F(Program, ASheetThatCannotBeDecodedEndsTheStartWithStatusTwoNamingIt) {
   REQUIRE_DISPLAY();
   extractSyntheticAssets();
-  test::writeFile(dataDirectory() / "assets/gfx/default/font.png",
-                  std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+  const fs::path font = dataDirectory() / "assets/gfx/default/font.png";
+  test::writeFile(font, std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+  Settings settings;
+  settings.windowScale = 2;
+  travune::SaveStore store = travune::SaveStore::atPath(dataDirectory());
+  ASSERT_TRUE(saveSettings(settings, store));
+  auto before = test::snapshotOf(dataDirectory());
 
   test::RunningProgram program = start(VASTREL_PROGRAM, environment());
   EXPECT_EQ(program.exitStatus(kEndLimit), 2) << program.describe();
-  EXPECT_THAT(readText(logFile()), HasSubstr("[error] Vastrel stopped because of an error: "));
-  EXPECT_THAT(program.errorOutput(), testing::StartsWith("Vastrel stopped because of an error: "));
-  std::set<std::string> expected = kAssets;
-  expected.insert("vastrel.log");
-  EXPECT_EQ(filesBelow(dataDirectory()), expected) << "nothing is saved on the way out";
+
+  const std::string line = "Vastrel stopped because of an error: loadSheetAsset: the sheet " +
+                           font.string() + " could not be loaded (loadPng: ";
+  const std::string advice =
+      "). Remove it and start Vastrel again: Vastrel will ask for your ROM and extract the sheet "
+      "from it again.";
+  const std::string log = readText(logFile());
+  EXPECT_THAT(log, HasSubstr("[error] " + line));
+  EXPECT_THAT(log, HasSubstr(advice + "\n"));
+  const std::string told = program.errorOutput();
+  EXPECT_THAT(told, testing::StartsWith(line));
+  EXPECT_THAT(
+      told, testing::EndsWith(advice + "\n\nDetails are in the log: " + logFile().string() + "\n"));
+
+  auto after = test::snapshotOf(dataDirectory());
+  before.erase("vastrel.log");
+  after.erase("vastrel.log");
+  EXPECT_EQ(after, before) << "the records and the assets stay as they were";
 }
 
 TEST_F(Program, WithoutAssetsOrADialogItEndsWithStatusOneBeforeAnyWindow) {
