@@ -1,5 +1,7 @@
 #include "app/game_session.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -101,8 +103,7 @@ void GameSession::installScreens() {
   systems::installPaletteSettingsScreen(dispatcher_, settingsWiring_, paletteWiring_);
   systems::installPaletteEditor(dispatcher_, settingsWiring_, paletteWiring_);
   systems::installRotationScreen(dispatcher_, settingsWiring_, rotationWiring_);
-  systems::installRotationEditor(dispatcher_, settingsWiring_, rotationWiring_,
-                                 &records_.palettes);
+  systems::installRotationEditor(dispatcher_, settingsWiring_, rotationWiring_, &records_.palettes);
   systems::installControlsScreen(dispatcher_, settingsWiring_,
                                  makeControlsWiring(records_.controls, platform_, store_));
   systems::installOptionCarousels(dispatcher_, settings, applyAndSave);
@@ -157,6 +158,10 @@ void GameSession::presentFrame() {
                                      render::controlsPadFamily(pads),
                                      step_->stepCounter()};
   render::presentGameFrame(renderer_, composer_, sources);
+  if (!firstFramePresented_) {
+    firstFramePresented_ = true;
+    spdlog::info("The game is running: its first frame went to the renderer.");
+  }
 }
 
 }  // namespace vastrel

@@ -51,7 +51,9 @@ class GameSession {
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
 
-  // Runs the host loop until the quit handler agrees to stop.
+  // Runs the host loop until the quit handler agrees to stop. Once the first
+  // frame has gone to the renderer, logs "The game is running: its first
+  // frame went to the renderer." at info level.
   void run();
 
   travune::StepClock& hostLoop() { return hostLoop_; }
@@ -89,6 +91,7 @@ class GameSession {
   render::FrameComposer composer_;
   FullscreenEventPair fullscreenEvents_;
   std::optional<StepHandler> step_;
+  bool firstFramePresented_ = false;
   // Last, so it is removed before anything it could see goes away.
   std::optional<FullscreenWatch> fullscreenWatch_;
 };

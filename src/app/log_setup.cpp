@@ -16,19 +16,20 @@ LogSession::LogSession(const travune::EngineIdentity& identity)
   try {
     const std::filesystem::path path = travune::userDataDirectory(identity) / kLogFileName;
     auto logger = spdlog::basic_logger_mt(std::string(kLoggerName), path.string(), true);
-    // What the player is told before the game can start must be on disk even
-    // while the file dialog waits.
-    logger->flush_on(spdlog::level::warn);
+    // Every line is on disk as soon as it is logged, so the log still says
+    // what happened after a crash or a kill. The game logs little, so this
+    // costs nothing worth saving.
+    logger->flush_on(spdlog::level::trace);
     spdlog::set_default_logger(std::move(logger));
     spdlog::set_level(spdlog::level::info);
-    toFile_ = true;
+    file_ = path;
   } catch (const std::exception&) {
     // The console logger is still the default; the program runs without a file.
   }
 }
 
 LogSession::~LogSession() {
-  if (toFile_) {
+  if (file_) {
     spdlog::default_logger()->flush();
     spdlog::set_default_logger(previous_);
     spdlog::drop(std::string(kLoggerName));

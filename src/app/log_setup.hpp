@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "engine/engine_config.hpp"
 
@@ -14,7 +16,8 @@ namespace vastrel {
 // "vastrel" on "vastrel.log" in the identity's per-user data directory,
 // emptied at every start, made the default logger at level info. When that
 // cannot be done for any reason, nothing is said and the built-in console
-// logger stays. The destructor flushes and closes the log, so an entry that
+// logger stays. Every line reaches the file as it is logged, so a crash or a
+// kill loses none of them. The destructor flushes and closes the log, so an entry that
 // keeps it as its first local closes it after everything else is gone; the
 // logger that was the default before comes back.
 class LogSession {
@@ -25,11 +28,14 @@ class LogSession {
   LogSession& operator=(const LogSession&) = delete;
 
   // Whether the file logger is the default logger.
-  bool toFile() const { return toFile_; }
+  bool toFile() const { return file_.has_value(); }
+
+  // The log file's path; nothing when the console logger stayed.
+  const std::optional<std::filesystem::path>& file() const { return file_; }
 
  private:
   std::shared_ptr<spdlog::logger> previous_;
-  bool toFile_ = false;
+  std::optional<std::filesystem::path> file_;
 };
 
 // The first line of every log: "Vastrel 0.10.3 — Marrowline engine 0.1.0-dev".

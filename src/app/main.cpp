@@ -3,10 +3,14 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
 #include <exception>
+#include <iostream>
+#include <string>
 
 #include "app/asset_gate.hpp"
 #include "app/engine_setup.hpp"
+#include "app/fatal_error.hpp"
 #include "app/game_session.hpp"
 #include "app/log_setup.hpp"
 #include "app/player_records.hpp"
@@ -14,13 +18,14 @@
 #include "engine/engine_config.hpp"
 #include "engine/save_store.hpp"
 
-int main() {
-  using namespace vastrel;
+namespace {
 
-  const travune::EngineIdentity identity = programIdentity();
-  const LogSession log(identity);
-  logBanner();
+using namespace vastrel;
 
+// Start-up after the log, the game and shutdown; the exit status. When the
+// extracted assets cannot be made ready, the gate's last report (why the
+// start ends) is told through `fatal`.
+int startAndRun(const travune::EngineIdentity& identity, const FatalErrorReport& fatal) {
   travune::SaveStore store =
       travune::SaveStore::atPath(userDataDirectoryOrProgramDirectory(identity));
   PlayerRecords records;
@@ -29,22 +34,47 @@ int main() {
   travune::EngineConfig::setActive(makeEngineConfig(records.settings));
   useUserDataDirectoryAsAssetRoot();
 
-  if (!ensureExtractedAssets([](std::string_view text) { spdlog::warn("{}", text); })) {
+  std::string lastReport;
+  const auto report = [&lastReport](std::string_view text) {
+    spdlog::warn("{}", text);
+    lastReport = text;
+  };
+  if (!ensureExtractedAssets(report)) {
+    fatal(lastReport);
     return 1;
   }
 
-  // Past the gate a failure (a GPU, SDL or audio call, an unreadable sheet)
-  // ends the program: the session's members are released in reverse order
-  // as the exception leaves it, then the reason is logged.
-  try {
-    GameSession session(records, store);
-    session.run();
-  } catch (const std::exception& error) {
-    spdlog::error("Vastrel stopped because of an error: {}", error.what());
-    return 2;
-  } catch (...) {
-    spdlog::error("Vastrel stopped because of an error it could not describe.");
-    return 2;
-  }
+  GameSession session(records, store);
+  session.run();
   return 0;
+}
+
+// Logs why the program stops and tells the player; the exit status.
+int stopBecauseOf(const FatalErrorReport& fatal, const std::string& line) {
+  spdlog::error("{}", line);
+  fatal(line);
+  return 2;
+}
+
+}  // namespace
+
+int main() {
+  const travune::EngineIdentity identity = programIdentity();
+  const LogSession log(identity);
+  logBanner();
+  const FatalErrorReport fatal(std::cerr, messageBoxShower(std::getenv(kNoMessageBoxVariable)),
+                               log.file());
+
+  // A failure anywhere in start-up (a GPU, SDL or audio call, an unreadable
+  // sheet) or in the loop ends the program: everything built so far is
+  // released in reverse order as the exception leaves, then the reason is
+  // logged and told. Nothing is saved on the way out.
+  try {
+    return startAndRun(identity, fatal);
+  } catch (const std::exception& error) {
+    return stopBecauseOf(fatal,
+                         std::string("Vastrel stopped because of an error: ") + error.what());
+  } catch (...) {
+    return stopBecauseOf(fatal, "Vastrel stopped because of an error it could not describe.");
+  }
 }

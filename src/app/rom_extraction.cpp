@@ -25,8 +25,13 @@ std::optional<ExtractionReport> verifyRom(const std::filesystem::path& romPath,
                                           const RomIdentity& expected,
                                           std::vector<std::uint8_t>& rom) {
   RomFileContents contents = readRomFile(romPath, kRomSize);
-  if (!contents.readable) {
-    return describeRomMismatch(chosenFile(romPath) + " could not be read.", expected);
+  switch (contents.status) {
+    case RomFileContents::Status::unreadable:
+      return describeRomMismatch(chosenFile(romPath) + " could not be read.", expected);
+    case RomFileContents::Status::notRegularFile:
+      return describeRomMismatch(chosenFile(romPath) + " is not a regular file.", expected);
+    case RomFileContents::Status::read:
+      break;
   }
   if (contents.length != kRomSize) {
     return describeRomMismatch(chosenFile(romPath) + " is " + std::to_string(contents.length) +

@@ -25,8 +25,8 @@ struct ExtractedFile {
   std::vector<std::uint8_t> bytes;
 };
 
-// Checks that the file at `romPath` is the expected ROM (its size and
-// SHA-1), then writes the four graphics sheets as PNG files and the sound
+// Checks that the file at `romPath` is the expected ROM (a regular file,
+// its size and SHA-1), then writes the four graphics sheets as PNG files and the sound
 // driver under the asset root, each durably. A file that is not the
 // expected ROM is refused before anything is written; the ROM is only read.
 // The program always expects the supported ROM; tests pass another identity

@@ -14,7 +14,9 @@ namespace {
 class ReadOnlyFile {
  public:
   explicit ReadOnlyFile(const std::filesystem::path& path)
-      : descriptor_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+      // Non-blocking, so that opening a FIFO without a writer returns at
+      // once and the file's kind can be checked on what was opened.
+      : descriptor_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
   ~ReadOnlyFile() {
     if (descriptor_ >= 0) {
       ::close(descriptor_);
@@ -60,20 +62,22 @@ RomFileContents readRomFile(const std::filesystem::path& path, std::size_t expec
   if (!file.isOpen() || ::fstat(file.descriptor(), &status) != 0) {
     return contents;
   }
-
-  const bool sized = S_ISREG(status.st_mode);
-  if (sized && static_cast<std::uintmax_t>(status.st_size) != expectedLength) {
-    contents.readable = true;
+  if (!S_ISREG(status.st_mode)) {
+    contents.status = RomFileContents::Status::notRegularFile;
+    return contents;
+  }
+  if (static_cast<std::uintmax_t>(status.st_size) != expectedLength) {
+    contents.status = RomFileContents::Status::read;
     contents.length = static_cast<std::uintmax_t>(status.st_size);
     return contents;
   }
 
-  // One byte past the expected length tells a longer stream from the ROM.
+  // One byte past the expected length tells a file that grew from the ROM.
   std::vector<std::uint8_t> bytes;
   if (!readUpTo(file.descriptor(), expectedLength + 1, bytes)) {
     return contents;
   }
-  contents.readable = true;
+  contents.status = RomFileContents::Status::read;
   contents.length = bytes.size();
   if (bytes.size() == expectedLength) {
     contents.bytes = std::move(bytes);

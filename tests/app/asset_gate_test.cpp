@@ -13,6 +13,7 @@
 #include "data_directory.hpp"
 #include "game/log_capture.hpp"
 #include "synthetic_rom.hpp"
+#include "unanswered_fifo.hpp"
 
 namespace vastrel {
 namespace {
@@ -132,6 +133,23 @@ TEST_F(AssetGate, AWrongFileIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(reports[0], missingAssetsMessage(findMissingAssets()));
   EXPECT_THAT(reports[1], StartsWith("The file you chose ("));
   EXPECT_THAT(reports[1], testing::EndsWith("Nothing was written."));
+  EXPECT_EQ(test::snapshotOf(directory.data()), before);
+}
+
+TEST_F(AssetGate, AChosenDirectoryOrFifoIsRefusedAtOnceAndNothingIsWritten) {
+  const auto before = test::snapshotOf(directory.data());
+  fs::create_directory(directory.outside("folder.gb"));
+  test::UnansweredFifo fifo(directory.outside("fifo.gb"));
+
+  for (const fs::path& chosen : {directory.outside("folder.gb"), fifo.path()}) {
+    reports.clear();
+    EXPECT_FALSE(runGate(choosing(chosen)));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_THAT(reports[1],
+                StartsWith("The file you chose (" + chosen.string() + ") is not a regular file."));
+    EXPECT_THAT(reports[1], testing::EndsWith("Nothing was written."));
+  }
+  EXPECT_FALSE(fifo.stopWatching()) << "opening the FIFO waited for a writer";
   EXPECT_EQ(test::snapshotOf(directory.data()), before);
 }
 

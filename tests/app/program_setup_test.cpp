@@ -49,9 +49,14 @@ TEST(LogSession, WritesAFreshLogInTheDataDirectoryStartingWithTheBanner) {
   {
     const LogSession session(programIdentity());
     EXPECT_TRUE(session.toFile());
+    EXPECT_EQ(session.file(), log);
     logBanner();
     spdlog::debug("not at info level");
     spdlog::info("{} and {}", "one", "two");
+    // On disk at once, so a crash or a kill from here on loses none of it.
+    const std::string open = readText(log);
+    EXPECT_THAT(open, HasSubstr("Marrowline engine 0.1.0-dev\n"));
+    EXPECT_THAT(open, HasSubstr("[vastrel] [info] one and two\n"));
   }
   EXPECT_EQ(spdlog::default_logger(), previous) << "the earlier logger is back";
 
@@ -70,6 +75,7 @@ TEST(LogSession, WithoutADataDirectoryTheConsoleLoggerStays) {
   const auto previous = spdlog::default_logger();
   const LogSession session(programIdentity());
   EXPECT_FALSE(session.toFile());
+  EXPECT_EQ(session.file(), std::nullopt);
   EXPECT_EQ(spdlog::default_logger(), previous);
 }
 

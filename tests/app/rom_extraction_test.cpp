@@ -13,6 +13,7 @@
 #include "engine/png_image.hpp"
 #include "game/log_capture.hpp"
 #include "synthetic_rom.hpp"
+#include "unanswered_fifo.hpp"
 
 namespace vastrel {
 namespace {
@@ -140,14 +141,38 @@ TEST_F(RomExtraction, RefusesAnotherRevisionNamingItsDigestAndTheSupportedOne) {
 
 TEST_F(RomExtraction, RefusesWhatCannotBeRead) {
   const auto before = test::snapshotOf(directory.data());
+  const fs::path absent = directory.outside("absent.gb");
+  const ExtractionReport report = extractFromRom(absent, test::kSyntheticRom);
+  EXPECT_FALSE(report.ok);
+  EXPECT_EQ(report.text, "The file you chose (" + absent.string() + ") could not be read." +
+                             kSyntheticExpectation);
+  EXPECT_EQ(test::snapshotOf(directory.data()), before);
+}
+
+// A directory, a FIFO nobody writes to and devices are refused at once,
+// without waiting for a writer or reading a stream.
+TEST_F(RomExtraction, RefusesWhatIsNotARegularFileAtOnce) {
+  const auto before = test::snapshotOf(directory.data());
   fs::create_directory(directory.outside("folder.gb"));
-  for (const fs::path& path : {directory.outside("absent.gb"), directory.outside("folder.gb")}) {
+  test::UnansweredFifo fifo(directory.outside("fifo.gb"));
+  for (const fs::path& path : {directory.outside("folder.gb"), fifo.path(), fs::path("/dev/zero"),
+                               fs::path("/dev/null")}) {
     const ExtractionReport report = extractFromRom(path, test::kSyntheticRom);
     EXPECT_FALSE(report.ok);
-    EXPECT_EQ(report.text, "The file you chose (" + path.string() + ") could not be read." +
+    EXPECT_EQ(report.text, "The file you chose (" + path.string() + ") is not a regular file." +
                                kSyntheticExpectation);
   }
+  EXPECT_FALSE(fifo.stopWatching()) << "opening the FIFO waited for a writer";
   EXPECT_EQ(test::snapshotOf(directory.data()), before);
+}
+
+TEST_F(RomExtraction, ReadsTheRomThroughASymbolicLink) {
+  const fs::path link = directory.outside("link.gb");
+  fs::create_symlink(placeRom(rom), link);
+  const ExtractionReport report = extractFromRom(link, test::kSyntheticRom);
+  EXPECT_TRUE(report.ok) << report.text;
+  EXPECT_EQ(test::readFile(directory.data() / kWrittenInOrder[0]),
+            extractedFiles(std::span<const std::uint8_t, kRomSize>(rom.data(), kRomSize))[0].bytes);
 }
 
 TEST_F(RomExtraction, MeasuresAHugeFileWithoutReadingIt) {
@@ -158,11 +183,6 @@ TEST_F(RomExtraction, MeasuresAHugeFileWithoutReadingIt) {
   EXPECT_EQ(extractFromRom(huge, test::kSyntheticRom).text,
             "The file you chose (" + huge.string() +
                 ") is 8589934592 bytes, so it is not the expected ROM." + kSyntheticExpectation);
-
-  // A stream has no size: what was read stops one byte past a ROM's.
-  EXPECT_EQ(extractFromRom("/dev/zero", test::kSyntheticRom).text,
-            "The file you chose (/dev/zero) is 32769 bytes, so it is not the expected ROM." +
-                kSyntheticExpectation);
 }
 
 TEST_F(RomExtraction, AFailedFirstWriteNamesItsFileAndWritesNothing) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "game/views/sheet_asset.hpp"
+
 namespace vastrel::render {
 namespace {
 
@@ -12,9 +14,11 @@ constexpr std::uint8_t kGridSlicing = 1;
 }  // namespace
 
 std::uint16_t RendererTextureUploads::uploadAtlasAsset(std::string_view path) {
-  // No cell limit, no transparent index (sprites draw their lightest shade
-  // with a clear palette entry instead) and the file under the asset root.
-  return renderer_.uploadAtlasAsset(path, kCellSize, kGridSlicing, {}, 0, 0, 0).sheet;
+  // Decoded here rather than by the renderer, so that a damaged file is
+  // named to the player, and cut like every other sheet.
+  const travune::PngImage image = loadSheetAsset(path);
+  return uploadAtlas(image.indices, static_cast<std::int32_t>(image.width),
+                     static_cast<std::int32_t>(image.height));
 }
 
 std::uint16_t RendererTextureUploads::uploadAtlas(std::span<const std::uint8_t> indices,
@@ -28,6 +32,8 @@ std::uint16_t RendererTextureUploads::uploadAtlas(std::span<const std::uint8_t> 
     throw std::invalid_argument(
         "uploadAtlas: the sheet needs one index byte for each of its width x height pixels");
   }
+  // No cell limit and no transparent index: sprites draw their lightest
+  // shade with a clear palette entry instead.
   return renderer_
       .uploadAtlas(indices.first(pixels), width, height, kCellSize, kGridSlicing, {}, 0, 0, 0)
       .sheet;

@@ -17,7 +17,8 @@ class TextureUploads {
   virtual ~TextureUploads() = default;
 
   // A PNG sheet read from the asset root, cut into 8 x 8 cells numbered left
-  // to right, then top to bottom; returns its sheet id.
+  // to right, then top to bottom; returns its sheet id. A file that cannot
+  // be used throws, naming it (loadSheetAsset).
   virtual std::uint16_t uploadAtlasAsset(std::string_view path) = 0;
 
   // A sheet of one palette-index byte per pixel, cut like the one above.

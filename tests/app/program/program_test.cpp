@@ -39,6 +39,10 @@ constexpr auto kEndLimit = 60s;
 
 const std::string kNoRom =
     "No ROM was chosen, so there is nothing to extract from. Vastrel cannot start.";
+const std::string kBanner =
+    "[vastrel] [info] Vastrel 0.10.3 \xE2\x80\x94 Marrowline engine 0.1.0-dev\n";
+const std::string kRunning =
+    "[vastrel] [info] The game is running: its first frame went to the renderer.\n";
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path);
@@ -85,9 +89,11 @@ class Program : public testing::Test {
     ASSERT_TRUE(report.ok) << report.text;
   }
 
+  // The program's environment: nobody is there to close a message box.
   test::RunningProgram::Environment environment() const {
     test::RunningProgram::Environment env{{"XDG_DATA_HOME", home.path().string()},
-                                          {"SDL_AUDIO_DRIVER", "dummy"}};
+                                          {"SDL_AUDIO_DRIVER", "dummy"},
+                                          {"VASTREL_NO_MESSAGE_BOX", "1"}};
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer build of the program quits SDL, which unloads the
     // software Vulkan driver and Xlib; what they keep for the life of the
@@ -99,13 +105,24 @@ class Program : public testing::Test {
     return env;
   }
 
+  test::RunningProgram start(const fs::path& program,
+                             const test::RunningProgram::Environment& env) const {
+    return test::RunningProgram(program, env, home.path() / "stderr.txt");
+  }
+
+  // Waits until the program has logged its first frame; whether it has.
+  bool waitForTheFirstFrame(test::RunningProgram& program) const {
+    return program.waitFor([&] { return readText(logFile()).find(kRunning) != std::string::npos; },
+                           kStartLimit);
+  }
+
   // Lets the started program reach its game, then ends it as a desktop's
   // log-out does; its exit status.
   std::optional<int> runUntilTerminated(test::RunningProgram& program) {
-    EXPECT_TRUE(program.waitFor([&] { return program.catches(SIGTERM); }, kStartLimit))
-        << "the program never got as far as catching SIGTERM: " << program.describe();
-    // A few hundred frames of the start-up screen, with its music.
-    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(waitForTheFirstFrame(program))
+        << "the game never showed its first frame: " << program.describe() << "\n"
+        << readText(logFile());
+    EXPECT_TRUE(program.catches(SIGTERM)) << "a running game takes SIGTERM as a quit request";
     program.signal(SIGTERM);
     return program.exitStatus(kEndLimit);
   }
@@ -117,7 +134,7 @@ TEST_F(Program, WithItsAssetsItRunsUntilSigtermAndWritesOnlyStatisticsAndAchieve
   REQUIRE_DISPLAY();
   extractSyntheticAssets();
 
-  test::RunningProgram program(VASTREL_PROGRAM, environment());
+  test::RunningProgram program = start(VASTREL_PROGRAM, environment());
   const std::optional<int> status = runUntilTerminated(program);
   EXPECT_EQ(status, 0) << program.describe() << "\n" << readText(logFile());
 
@@ -125,10 +142,30 @@ TEST_F(Program, WithItsAssetsItRunsUntilSigtermAndWritesOnlyStatisticsAndAchieve
   expected.insert({"vastrel.log", "stats", "stats-heart", "achievements"});
   EXPECT_EQ(filesBelow(dataDirectory()), expected);
   const std::string log = readText(logFile());
-  EXPECT_THAT(log, HasSubstr("[vastrel] [info] Vastrel 0.10.3 \xE2\x80\x94 Marrowline engine "
-                             "0.1.0-dev\n"));
+  EXPECT_THAT(log, HasSubstr(kBanner));
   EXPECT_THAT(log, testing::Not(HasSubstr("[error]")));
   EXPECT_THAT(log, testing::Not(HasSubstr("[warning]")));
+  EXPECT_EQ(program.errorOutput(), "");
+}
+
+// Every line is on disk as it is logged: a program killed outright (as a
+// crash ends it) leaves the banner and the first frame's line.
+TEST_F(Program, AKillAfterTheFirstFrameLeavesEveryLineLoggedBeforeIt) {
+  REQUIRE_DISPLAY();
+  extractSyntheticAssets();
+
+  test::RunningProgram program = start(VASTREL_PROGRAM, environment());
+  ASSERT_TRUE(waitForTheFirstFrame(program))
+      << "no first frame in the log: " << program.describe() << "\n"
+      << readText(logFile());
+  program.signal(SIGKILL);
+  EXPECT_EQ(program.exitStatus(kEndLimit), std::nullopt);
+  EXPECT_EQ(program.ending(), "killed by signal 9");
+
+  const std::string log = readText(logFile());
+  EXPECT_THAT(log.substr(0, log.find('\n') + 1), testing::EndsWith(kBanner))
+      << "the banner is the first line";
+  EXPECT_THAT(log, HasSubstr(kRunning));
 }
 
 // A fullscreen start, run and stopped: the settings already say fullscreen,
@@ -145,7 +182,7 @@ TEST_F(Program, AFullscreenPlayerStartsFullscreenAndEndsCleanly) {
   ASSERT_TRUE(saveSettings(fullscreen, store));
   const std::vector<std::uint8_t> stored = test::readFile(dataDirectory() / "settings");
 
-  test::RunningProgram program(VASTREL_PROGRAM, environment());
+  test::RunningProgram program = start(VASTREL_PROGRAM, environment());
   const std::optional<int> status = runUntilTerminated(program);
   EXPECT_EQ(status, 0) << program.describe() << "\n" << readText(logFile());
   EXPECT_EQ(test::readFile(dataDirectory() / "settings"), stored)
@@ -153,25 +190,47 @@ TEST_F(Program, AFullscreenPlayerStartsFullscreenAndEndsCleanly) {
   EXPECT_THAT(readText(logFile()), testing::Not(HasSubstr("[error]")));
 }
 
-TEST_F(Program, ASheetThatCannotBeDecodedEndsTheStartWithStatusTwoAndSaysWhy) {
+// The player learns which file is damaged and what to do, in the log and
+// on standard error; the message box is left out, as the environment asks,
+// or the program would wait for somebody to close it.
+TEST_F(Program, ASheetThatCannotBeDecodedEndsTheStartWithStatusTwoNamingIt) {
   REQUIRE_DISPLAY();
   extractSyntheticAssets();
-  test::writeFile(dataDirectory() / "assets/gfx/default/font.png",
-                  std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+  const fs::path font = dataDirectory() / "assets/gfx/default/font.png";
+  test::writeFile(font, std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+  Settings settings;
+  settings.windowScale = 2;
+  travune::SaveStore store = travune::SaveStore::atPath(dataDirectory());
+  ASSERT_TRUE(saveSettings(settings, store));
+  auto before = test::snapshotOf(dataDirectory());
 
-  test::RunningProgram program(VASTREL_PROGRAM, environment());
+  test::RunningProgram program = start(VASTREL_PROGRAM, environment());
   EXPECT_EQ(program.exitStatus(kEndLimit), 2) << program.describe();
-  EXPECT_THAT(readText(logFile()), HasSubstr("[error] Vastrel stopped because of an error: "));
-  std::set<std::string> expected = kAssets;
-  expected.insert("vastrel.log");
-  EXPECT_EQ(filesBelow(dataDirectory()), expected) << "nothing is saved on the way out";
+
+  const std::string line = "Vastrel stopped because of an error: loadSheetAsset: the sheet " +
+                           font.string() + " could not be loaded (loadPng: ";
+  const std::string advice =
+      "). Remove it and start Vastrel again: Vastrel will ask for your ROM and extract the sheet "
+      "from it again.";
+  const std::string log = readText(logFile());
+  EXPECT_THAT(log, HasSubstr("[error] " + line));
+  EXPECT_THAT(log, HasSubstr(advice + "\n"));
+  const std::string told = program.errorOutput();
+  EXPECT_THAT(told, testing::StartsWith(line));
+  EXPECT_THAT(
+      told, testing::EndsWith(advice + "\n\nDetails are in the log: " + logFile().string() + "\n"));
+
+  auto after = test::snapshotOf(dataDirectory());
+  before.erase("vastrel.log");
+  after.erase("vastrel.log");
+  EXPECT_EQ(after, before) << "the records and the assets stay as they were";
 }
 
 TEST_F(Program, WithoutAssetsOrADialogItEndsWithStatusOneBeforeAnyWindow) {
   REQUIRE_DISPLAY();
   test::RunningProgram::Environment env = environment();
   env["SDL_FILE_DIALOG_DRIVER"] = "none";
-  test::RunningProgram program(VASTREL_PROGRAM, env);
+  test::RunningProgram program = start(VASTREL_PROGRAM, env);
   EXPECT_EQ(program.exitStatus(kEndLimit), 1) << program.describe();
 
   const std::string log = readText(logFile());
@@ -180,6 +239,9 @@ TEST_F(Program, WithoutAssetsOrADialogItEndsWithStatusOneBeforeAnyWindow) {
   EXPECT_THAT(log, HasSubstr("[warning] " + kNoRom + "\n"));
   EXPECT_EQ(filesBelow(dataDirectory()), std::set<std::string>{"vastrel.log"})
       << "nothing but the log is written";
+  // Why the start ended, where the player looks; no message box waits.
+  EXPECT_EQ(program.errorOutput(),
+            kNoRom + "\n\nDetails are in the log: " + logFile().string() + "\n");
 }
 
 TEST_F(Program, OnItsFirstStartItExtractsTheChosenRomAndStartsTheGame) {
@@ -199,7 +261,7 @@ TEST_F(Program, OnItsFirstStartItExtractsTheChosenRomAndStartsTheGame) {
   env["SDL_FILE_DIALOG_DRIVER"] = "zenity";
   const char* path = std::getenv("PATH");
   env["PATH"] = bin.string() + (path ? std::string(":") + path : std::string());
-  test::RunningProgram program(VASTREL_SYNTHETIC_PROGRAM, env);
+  test::RunningProgram program = start(VASTREL_SYNTHETIC_PROGRAM, env);
   const std::optional<int> status = runUntilTerminated(program);
   EXPECT_EQ(status, 0) << program.describe() << "\n" << readText(logFile());
 

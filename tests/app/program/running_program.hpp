@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -10,11 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -23,13 +26,15 @@ namespace vastrel::test {
 
 // The built program started as a child process, with the test's
 // environment changed by `overrides` (a value of nullopt removes the
-// variable) and no arguments. Killed and reaped on destruction if it is
-// still running.
+// variable) and no arguments, its standard error written to `errorFile`.
+// Killed and reaped on destruction if it is still running.
 class RunningProgram {
  public:
   using Environment = std::map<std::string, std::optional<std::string>>;
 
-  RunningProgram(const std::filesystem::path& program, const Environment& overrides) {
+  RunningProgram(const std::filesystem::path& program, const Environment& overrides,
+                 std::filesystem::path errorFile)
+      : errorFile_(std::move(errorFile)) {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text(*entry);
@@ -51,7 +56,12 @@ class RunningProgram {
 
     std::string path = program.string();
     char* argv[] = {path.data(), nullptr};
-    const int error = posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int error = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
       throw std::runtime_error("RunningProgram: cannot start " + path + ": " +
                                std::strerror(error));
@@ -85,7 +95,15 @@ class RunningProgram {
     return false;
   }
 
-  // Waits until `done` holds or the program has ended; whether it holds.
+  // What the program wrote to its standard error so far.
+  std::string errorOutput() const {
+    std::ifstream in(errorFile_);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // Waits until `done` holds or the program has ended, checking every few
+  // milliseconds; whether it holds. The limit is a bound that only a hang
+  // reaches, not a time the test expects to take.
   template <typename Predicate>
   bool waitFor(Predicate done, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -107,8 +125,12 @@ class RunningProgram {
     return WEXITSTATUS(*status_);
   }
 
-  // How the program ended, in words, for failure messages.
-  std::string describe() const {
+  // How the program ended, in words, with its standard error, for failure
+  // messages.
+  std::string describe() const { return ending() + "; standard error:\n" + errorOutput(); }
+
+  // How the program ended, in words.
+  std::string ending() const {
     if (!status_) return "still running";
     if (WIFEXITED(*status_)) return "exited with status " + std::to_string(WEXITSTATUS(*status_));
     if (WIFSIGNALED(*status_)) return "killed by signal " + std::to_string(WTERMSIG(*status_));
@@ -127,6 +149,7 @@ class RunningProgram {
     return false;
   }
 
+  std::filesystem::path errorFile_;
   pid_t pid_ = 0;
   std::optional<int> status_;
 };
