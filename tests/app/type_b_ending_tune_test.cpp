@@ -34,7 +34,8 @@ struct PerformanceFrame {
 TEST(TypeBEndingTune, TheLevelNinePerformanceLastsWhileTheTunePlaysAndEndsWhenItStops) {
   const test::SoundDriverAssets assets;
   auto captured = std::make_shared<test::CapturedAudio>();
-  systems::SoundSystem sound{std::make_unique<test::CapturingAudioSink>(captured, true)};
+  systems::SoundSystem sound{
+      std::make_unique<test::CapturingAudioSink>(captured, vastrel::test::SinkPace::realTime)};
   const std::function<bool()> tunePlaying = soundStatusPredicate(sound);
 
   test::GameHarness game;

@@ -20,6 +20,10 @@ class AudioSystemProbe {
   const AudioQuantities& quantities() const { return impl_.quantities; }
   // False once no voice plays and none waits for its machine.
   bool active() const { return impl_.active.load(std::memory_order_acquire); }
+  // Whether posted commands still wait for the production thread. Once none
+  // do, every command posted so far has been taken, and the pass that took
+  // it applies it before the thread can end.
+  bool commandsWaiting() const { return !impl_.commands.empty(); }
 
   // The hosted audio unit (a system of that kind only): the cycles its
   // machine has run, whether its runner has ended, and the lead it may run

@@ -56,10 +56,10 @@ BackendAnswers unitAnswers() {
 class HostedAudioUnitTest : public ::testing::Test {
  protected:
   std::unique_ptr<AudioSystem> makeSystem(std::uint32_t rate = 48000) {
-    return std::make_unique<AudioSystem>(RecordingVmBackend::factory(log_, unitAnswers()),
-                                         AudioSystemKind::HostedAudioUnit,
-                                         std::make_unique<CapturingAudioSink>(captured_, true),
-                                         VMPlatform::GameBoy, rate, EngineTiming{}, clock_);
+    return std::make_unique<AudioSystem>(
+        RecordingVmBackend::factory(log_, unitAnswers()), AudioSystemKind::HostedAudioUnit,
+        std::make_unique<CapturingAudioSink>(captured_, vastrel::test::SinkPace::realTime),
+        VMPlatform::GameBoy, rate, EngineTiming{}, clock_);
   }
 
   // The executed total once the unit has stopped running ahead.
