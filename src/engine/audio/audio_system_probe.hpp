@@ -26,9 +26,10 @@ class AudioSystemProbe {
   bool commandsWaiting() const { return !impl_.commands.empty(); }
 
   // The hosted audio unit (a system of that kind only): the cycles its
-  // machine has run, whether its runner has ended, and the lead it may run
-  // ahead of wall time by.
+  // machine has run, the pacing waits its runner has begun, whether its
+  // runner has ended, and the lead it may run ahead of wall time by.
   std::uint64_t unitCycles() const { return impl_.unitRunner->executed(); }
+  std::uint64_t unitWaits() const { return impl_.unitRunner->pacingWaits(); }
   bool unitStopped() const { return impl_.unitRunner->hasExited(); }
   std::uint64_t unitLead() const { return impl_.governor.lead; }
   // Serves a read or write of the unit's memory between its ticks and waits
