@@ -329,7 +329,7 @@ TEST(HostLoopOnSdl, StepsWithItsClockUntilAQuitEventIsAnswered) {
       quitPushed = SDL_PushEvent(&quit);
     }
     // A loop that never hears the quit event still ends, and fails.
-    if (++turns > 10'000) {
+    if (++turns > 1'000) {
       gaveUp = true;
       steps.requestQuit();
     }
