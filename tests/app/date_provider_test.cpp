@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace vastrel {
 namespace {
@@ -34,12 +38,56 @@ TEST(DateProvider, PacksTheLocalDateAsDayMonthAndYear) {
   }
 }
 
+// Sets the process's time zone for one scope, then puts the old one back.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) previous_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~TimeZone() {
+    if (previous_) {
+      ::setenv("TZ", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+// The date at `when` in a zone `offset` ahead of UTC, by the calendar alone.
+unsigned packedDateAt(std::chrono::system_clock::time_point when, std::chrono::hours offset) {
+  const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(when + offset)};
+  return static_cast<unsigned>(date.day()) << 24 | static_cast<unsigned>(date.month()) << 16 |
+         static_cast<unsigned>(static_cast<int>(date.year()));
+}
+
+// Two zones 26 hours apart are never on the same date: the date is local.
 TEST(DateProvider, TodayIsTheLocalDateOfNow) {
-  const std::time_t before = std::time(nullptr);
-  const unsigned today = todaysDate();
-  const std::time_t after = std::time(nullptr);
-  // Taken around the call, so a midnight between them still matches one.
-  EXPECT_TRUE(today == packedLocalDate(before) || today == packedLocalDate(after));
+  struct Case {
+    const char* zone;  // POSIX: the offset is what is added to local time to get UTC
+    std::chrono::hours offset;
+  };
+  unsigned dates[2] = {};
+  const Case cases[] = {{"AHEAD-14", std::chrono::hours(14)},
+                        {"BEHIND+12", std::chrono::hours(-12)}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const TimeZone zone(cases[i].zone);
+    const auto before = std::chrono::system_clock::now();
+    dates[i] = todaysDate();
+    const auto after = std::chrono::system_clock::now();
+    // Taken around the call, so a midnight between them still matches one.
+    EXPECT_TRUE(dates[i] == packedDateAt(before, cases[i].offset) ||
+                dates[i] == packedDateAt(after, cases[i].offset))
+        << cases[i].zone << ": " << std::hex << dates[i];
+  }
+  EXPECT_NE(dates[0], dates[1]);
 }
 
 }  // namespace

@@ -31,10 +31,35 @@ struct PerformanceFrame {
   bool performing = false;
 };
 
+// The frames of sound one frame of the game lasts: the driver ticks once in
+// them.
+constexpr std::size_t kFramesPerStep = 803;
+
+// Takes `count` frames of sound from the sink the test paces, waiting for the
+// driver to make them; false only after a time that a hang alone reaches.
+bool playSound(test::CapturedAudio& captured, std::size_t count) {
+  const auto giveUp = std::chrono::steady_clock::now() + 30s;
+  std::size_t taken = 0;
+  while (taken < count) {
+    const std::size_t got = captured.pump(count - taken);
+    taken += got;
+    if (got == 0) {
+      if (std::chrono::steady_clock::now() > giveUp) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  return true;
+}
+
+// The sink is paced by the test: the driver, on its own thread, runs only as
+// far ahead of the sound taken as the audio system's buffers allow (a few
+// ticks), so the game's frames and the driver's ticks keep in step whatever
+// the machine's speed.
 TEST(TypeBEndingTune, TheLevelNinePerformanceLastsWhileTheTunePlaysAndEndsWhenItStops) {
   const test::SoundDriverAssets assets;
   auto captured = std::make_shared<test::CapturedAudio>();
-  systems::SoundSystem sound{std::make_unique<test::CapturingAudioSink>(captured, true)};
+  systems::SoundSystem sound{
+      std::make_unique<test::CapturingAudioSink>(captured, test::SinkPace::byTest)};
   const std::function<bool()> tunePlaying = soundStatusPredicate(sound);
 
   test::GameHarness game;
@@ -55,22 +80,18 @@ TEST(TypeBEndingTune, TheLevelNinePerformanceLastsWhileTheTunePlaysAndEndsWhenIt
   ASSERT_EQ(ctx.state, states::kTypeBEndingLevel9);
   game.runUntil([](GameContext const& c) { return c.state == states::kTypeBPerformance; }, 500);
 
-  // The stage's wait: 27 frames, which in the program last 450 ms of real
-  // time, enough for the driver to start the tune; here the frames run
-  // faster, so the driver gets that time before the wait runs out.
-  while (ctx.delayTimer > 1) {
-    game.step();
-    std::this_thread::sleep_for(5ms);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (!tunePlaying() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
+  // The stage's wait: 27 frames, which in the program give the driver 27
+  // ticks to start the tune. Here the driver is held until the last frame of
+  // the wait, then given the sound it takes to start the tune.
+  while (ctx.delayTimer > 1) game.step();
+  for (int tick = 0; tick < 100 && !tunePlaying(); ++tick) {
+    ASSERT_TRUE(playSound(*captured, kFramesPerStep)) << "the driver stopped making sound";
   }
   ASSERT_TRUE(tunePlaying()) << "the driver started the ending tune";
 
-  // From here the performance asks about the tune every frame. The frames
-  // run about three times as fast as the program's, so the tune of 30
-  // driver ticks spans many of them.
+  // From here the performance asks about the tune every frame, a driver
+  // tick's sound apart, as in the program: the tune of 30 ticks, started at
+  // most a few ticks ahead of the sound taken, spans many of them.
   std::vector<PerformanceFrame> frames;
   while (ctx.state == states::kTypeBPerformance && frames.size() < 5000) {
     PerformanceFrame frame;
@@ -79,7 +100,7 @@ TEST(TypeBEndingTune, TheLevelNinePerformanceLastsWhileTheTunePlaysAndEndsWhenIt
     frame.playingAfter = tunePlaying();
     frame.performing = ctx.state == states::kTypeBPerformance;
     frames.push_back(frame);
-    std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(playSound(*captured, kFramesPerStep)) << "the driver stopped making sound";
   }
 
   ASSERT_FALSE(frames.empty());

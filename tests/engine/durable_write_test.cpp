@@ -204,9 +204,15 @@ TEST(RenameFileTest, ReplacesTheTargetOrReportsFailure) {
 TEST(SyncDirectoryTest, IgnoresWhatCannotBeSynced) {
   vastrel::test::TempDirectory dir;
   writeText(dir.path() / "file", "x");
-  syncDirectory(dir.path());
-  syncDirectory(dir.path() / "absent");
-  syncDirectory(dir.path() / "file");
+  EXPECT_NO_THROW(syncDirectory(dir.path()));
+  EXPECT_NO_THROW(syncDirectory(dir.path() / "absent"));
+  EXPECT_NO_THROW(syncDirectory(dir.path() / "file"));
+  // Nothing was made or changed on the way.
+  EXPECT_FALSE(fs::exists(dir.path() / "absent"));
+  EXPECT_EQ(readBytes(dir.path() / "file"), (std::vector<std::uint8_t>{'x'}));
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(dir.path())) entries.push_back(entry.path());
+  EXPECT_EQ(entries, std::vector<fs::path>{dir.path() / "file"});
 }
 
 }  // namespace

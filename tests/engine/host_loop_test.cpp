@@ -296,7 +296,10 @@ TEST_F(HostLoopTest, RequestQuitFromTheGameStopsThroughTheHandler) {
   EXPECT_FALSE(steps_.quitRequested());  // ignored once stopped
 }
 
-TEST(HostLoopOnSdl, RunsAtTheFrameRateUntilAQuitEventIsAnswered) {
+// The real loop on the SDL platform, with a pad. Its step clock reads a clock
+// that the test moves on by one frame period a turn, so what it counts does
+// not depend on how fast the machine runs the turns.
+TEST(HostLoopOnSdl, StepsWithItsClockUntilAQuitEventIsAnswered) {
   if (!vastrel::test::displayAvailable()) {
     SKIP_OR_FAIL_WITHOUT_HARDWARE(vastrel::test::kNoDisplayMessage);
   }
@@ -305,7 +308,7 @@ TEST(HostLoopOnSdl, RunsAtTheFrameRateUntilAQuitEventIsAnswered) {
   config.windowScale = 2;
   SdlPlatform platform(config);
   vastrel::test::VirtualPad pad(vastrel::test::VirtualPadKind::xbox);
-  SteadyClock clock;
+  FakeClock clock;
   StepClock steps(clock, config.timing.framePeriodNs);
   // The game asks for rumble during its first ten steps only.
   std::uint16_t strongestRumble = 0;
@@ -315,32 +318,40 @@ TEST(HostLoopOnSdl, RunsAtTheFrameRateUntilAQuitEventIsAnswered) {
     }
     strongestRumble = std::max(strongestRumble, pad.rumble().low);
   });
-  std::uint64_t stepsAtQuit = 0;
-  int quitAnswers = 0;
-  const std::int64_t start = platform.nowNs();
+  constexpr std::uint64_t kStepsBeforeQuit = 60;
   bool quitPushed = false;
+  bool gaveUp = false;
+  int turns = 0;
   steps.setRenderHandler([&] {
-    if (!quitPushed && platform.nowNs() - start >= 1'000'000'000) {
+    if (!quitPushed && steps.stepCount() == kStepsBeforeQuit) {
       SDL_Event quit{};
       quit.type = SDL_EVENT_QUIT;
       quitPushed = SDL_PushEvent(&quit);
-      stepsAtQuit = steps.stepCount();
     }
+    // A loop that never hears the quit event still ends, and fails.
+    if (++turns > 1'000) {
+      gaveUp = true;
+      steps.requestQuit();
+    }
+    clock.advance(config.timing.framePeriodNs);  // the next turn owes one step
   });
+  int quitAnswers = 0;
   steps.setQuitHandler([&] {
     ++quitAnswers;
     return QuitAnswer::stop;
   });
   runHostLoop(steps, platform);
   EXPECT_TRUE(quitPushed);
+  EXPECT_FALSE(gaveUp) << "the quit event never reached the loop";
   EXPECT_EQ(quitAnswers, 1);
   EXPECT_TRUE(steps.stopped());
+  // The first turn only starts the clock; every later one runs the step it
+  // owes, the one that hears the quit event too.
+  EXPECT_EQ(steps.stepCount(), kStepsBeforeQuit + 1);
+  EXPECT_EQ(turns, static_cast<int>(kStepsBeforeQuit) + 2);
   EXPECT_EQ(platform.connectedPads().size(), 1u);
   EXPECT_EQ(strongestRumble, 200 * 257);
   EXPECT_EQ(pad.rumble().low, 0);  // stopped once the game stopped asking
-  // A second of 16.74 ms steps is about 60; wall time on a busy machine is loose.
-  EXPECT_GE(stepsAtQuit, 45u);
-  EXPECT_LE(stepsAtQuit, 75u);
 }
 
 }  // namespace

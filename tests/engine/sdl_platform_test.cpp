@@ -13,6 +13,7 @@
 
 #include "support/required_hardware.hpp"
 #include "support/virtual_pad.hpp"
+#include "support/window_manager_stand_in.hpp"
 
 namespace travune {
 namespace {
@@ -83,13 +84,22 @@ TEST_F(SdlPlatformConfigTest, OpensTheWindowAtTheFittingScaleOnTheGpuDevice) {
   EXPECT_EQ(platform.windowSize(), (IntSize{1120, 1008}));
   EXPECT_EQ(platform.windowPixelSize(), (IntSize{1120, 1008}));
   EXPECT_FALSE(platform.fullscreen());
+  EXPECT_EQ(SDL_GetWindowFlags(platform.window()) & SDL_WINDOW_FULLSCREEN, 0u);
   EXPECT_FALSE(platform.borderless());
   EXPECT_TRUE(platform.cursorVisible());
+  EXPECT_TRUE(SDL_CursorVisible());
   EXPECT_FALSE(platform.relativeMouseMode());
   EXPECT_STREQ(SDL_GetWindowTitle(platform.window()), "Platform test");
 }
 
+// Whether SDL itself takes the window to be fullscreen.
+bool sdlFullscreen(SdlPlatform& platform) {
+  platform.pumpEvents();
+  return (SDL_GetWindowFlags(platform.window()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 TEST_F(SdlPlatformConfigTest, StartsBorderlessAndFullscreenWhenConfigured) {
+  vastrel::test::WindowManagerStandIn windowManager;
   EngineConfig config = testConfig(2);
   config.borderless = true;
   config.startFullscreen = true;
@@ -97,6 +107,8 @@ TEST_F(SdlPlatformConfigTest, StartsBorderlessAndFullscreenWhenConfigured) {
   EXPECT_TRUE(platform.borderless());
   EXPECT_TRUE(platform.fullscreen());
   EXPECT_NE(SDL_GetWindowFlags(platform.window()) & SDL_WINDOW_BORDERLESS, 0u);
+  EXPECT_TRUE(windowManager.serveUntil([&] { return sdlFullscreen(platform); }))
+      << "SDL never made the window fullscreen";
 }
 
 TEST(SdlPlatformFailure, NamesTheSdlCallThatFailed) {
@@ -183,11 +195,19 @@ TEST_F(SdlPlatformTest, WindowOperationsKeepTheirFlags) {
   EXPECT_FALSE(platform.borderless());
   EXPECT_TRUE(platform.setCursorVisible(false));
   EXPECT_FALSE(platform.cursorVisible());
+  EXPECT_FALSE(SDL_CursorVisible());
   EXPECT_TRUE(platform.setCursorVisible(true));
+  EXPECT_TRUE(platform.cursorVisible());
+  EXPECT_TRUE(SDL_CursorVisible());
+  vastrel::test::WindowManagerStandIn windowManager;
   EXPECT_TRUE(platform.setFullscreen(true));
   EXPECT_TRUE(platform.fullscreen());
+  EXPECT_TRUE(windowManager.serveUntil([&] { return sdlFullscreen(platform); }))
+      << "SDL never made the window fullscreen";
   EXPECT_TRUE(platform.setFullscreen(false));
   EXPECT_FALSE(platform.fullscreen());
+  EXPECT_TRUE(windowManager.serveUntil([&] { return !sdlFullscreen(platform); }))
+      << "SDL never left fullscreen";
   EXPECT_GT(platform.refreshPeriodNs(), 0);
   const std::int64_t before = platform.nowNs();
   platform.sleepNs(1'000'000);
@@ -247,15 +267,17 @@ TEST_F(SdlPlatformTest, PointerFollowsTheMouseOverThePicture) {
   SDL_RaiseWindow(platform.window());
   SDL_SyncWindow(platform.window());
   SDL_WarpMouseInWindow(platform.window(), 322.0f, 90.0f);
-  // The X server moves the pointer asynchronously; give it a few polls.
+  // The X server moves the pointer asynchronously: poll until the pointer
+  // arrives, giving up only after a time that a hang alone reaches.
   DeviceState devices;
-  for (int i = 0; i < 200; ++i) {
+  const std::uint64_t giveUp = SDL_GetTicks() + 30'000;
+  while (SDL_GetTicks() < giveUp) {
     platform.pumpEvents();
     devices = platform.input().players[0].devices;
     if (devices.pointerX == 80 && devices.pointerY == 22) {
       break;
     }
-    SDL_Delay(5);
+    SDL_Delay(1);
   }
   EXPECT_EQ(devices.pointerX, 80);
   EXPECT_EQ(devices.pointerY, 22);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -442,7 +443,16 @@ TEST_F(PaletteForState, LevelShadeRampShowsTheLevelOrThePreviewedRamp) {
 
 TEST_F(PaletteForState, LevelShadeRampWithoutACallbackDoesNothing) {
   ctx->state = states::kPlay;
-  levelShadeRamp(settingsWith(0, 0, 1), nullptr, *ctx, kGreyShadeRamp, {});
+  Settings const settings = settingsWith(0, 0, 1);
+  // With a callback, the same call applies a ramp ...
+  std::vector<ShadeRamp> applied;
+  levelShadeRamp(settings, nullptr, *ctx, kGreyShadeRamp,
+                 [&applied](ShadeRamp const& ramp) { applied.push_back(ramp); });
+  ASSERT_EQ(applied.size(), 1u);
+  // ... without one it neither fails nor touches the record.
+  auto const before = std::make_unique<GameContext>(*ctx);
+  EXPECT_NO_THROW(levelShadeRamp(settings, nullptr, *ctx, kGreyShadeRamp, {}));
+  EXPECT_EQ(std::memcmp(before.get(), ctx.get(), sizeof(GameContext)), 0);
 }
 
 TEST(PaletteRotationInPlay, TheStepAppliesTheLevelRampOnlyWhenItChanges) {

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <bit>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -56,9 +57,8 @@ WindowColour WindowReadback::pixel(int x, int y) const {
   return colour;
 }
 
-bool WindowReadback::waitFor(int x, int y, const WindowColour& colour,
-                             std::chrono::milliseconds timeout) const {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+bool WindowReadback::waitFor(int x, int y, const WindowColour& colour) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (pixel(x, y) != colour) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

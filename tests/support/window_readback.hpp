@@ -3,7 +3,6 @@
 #include <SDL3/SDL_video.h>
 
 #include <array>
-#include <chrono>
 
 namespace vastrel::test {
 
@@ -25,10 +24,10 @@ class WindowReadback {
   // returns no image.
   WindowColour pixel(int x, int y) const;
 
-  // Waits until (x, y) shows `colour`, at most `timeout`: presenting may finish on another
-  // thread of the Vulkan driver. Whether it showed.
-  bool waitFor(int x, int y, const WindowColour& colour,
-               std::chrono::milliseconds timeout = std::chrono::seconds(2)) const;
+  // Waits until (x, y) shows `colour`: presenting may finish on another thread of the Vulkan
+  // driver, in its own time. Whether it showed; it gives up only after a time that a hang
+  // alone reaches, however loaded the machine.
+  bool waitFor(int x, int y, const WindowColour& colour) const;
 
  private:
   void* display_ = nullptr;  // the X11 Display of SDL's connection

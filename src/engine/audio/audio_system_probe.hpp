@@ -20,11 +20,16 @@ class AudioSystemProbe {
   const AudioQuantities& quantities() const { return impl_.quantities; }
   // False once no voice plays and none waits for its machine.
   bool active() const { return impl_.active.load(std::memory_order_acquire); }
+  // Whether posted commands still wait for the production thread. Once none
+  // do, every command posted so far has been taken, and the pass that took
+  // it applies it before the thread can end.
+  bool commandsWaiting() const { return !impl_.commands.empty(); }
 
   // The hosted audio unit (a system of that kind only): the cycles its
-  // machine has run, whether its runner has ended, and the lead it may run
-  // ahead of wall time by.
+  // machine has run, the pacing waits its runner has begun, whether its
+  // runner has ended, and the lead it may run ahead of wall time by.
   std::uint64_t unitCycles() const { return impl_.unitRunner->executed(); }
+  std::uint64_t unitWaits() const { return impl_.unitRunner->pacingWaits(); }
   bool unitStopped() const { return impl_.unitRunner->hasExited(); }
   std::uint64_t unitLead() const { return impl_.governor.lead; }
   // Serves a read or write of the unit's memory between its ticks and waits

@@ -13,7 +13,8 @@ SaveWriter::SaveWriter()
     : SaveWriter([](const UserFiles& store, std::string_view name,
                     std::span<const std::uint8_t> bytes) { return store.write(name, bytes); }) {}
 
-SaveWriter::SaveWriter(WriteFile writeFile) : writeFile_(std::move(writeFile)) {}
+SaveWriter::SaveWriter(WriteFile writeFile, WaitHook onWait)
+    : writeFile_(std::move(writeFile)), onWait_(std::move(onWait)) {}
 
 SaveWriter::~SaveWriter() {
   {
@@ -41,7 +42,7 @@ void SaveWriter::enqueue(const UserFiles& store, std::string_view name,
 void SaveWriter::waitIdle(const UserFiles& store, std::string_view name) {
   const std::filesystem::path full = store.filePath(name);
   std::unique_lock guard(lock_);
-  idle_.wait(guard, [&] { return !pending_.contains(full) && inFlight_ != full; });
+  awaitIdle(guard, [&] { return !pending_.contains(full) && inFlight_ != full; });
 }
 
 bool SaveWriter::writeNow(const UserFiles& store, std::string_view name,
@@ -50,9 +51,16 @@ bool SaveWriter::writeNow(const UserFiles& store, std::string_view name,
   {
     std::unique_lock guard(lock_);
     pending_.erase(full);
-    idle_.wait(guard, [&] { return inFlight_ != full; });
+    awaitIdle(guard, [&] { return inFlight_ != full; });
   }
   return writeFile_(store, name, bytes);
+}
+
+void SaveWriter::awaitIdle(std::unique_lock<std::mutex>& guard, const std::function<bool()>& idle) {
+  if (!idle() && onWait_) {
+    onWait_();
+  }
+  idle_.wait(guard, idle);
 }
 
 void SaveWriter::ensureThread() {

@@ -28,11 +28,16 @@ class SaveWriter {
   using WriteFile = std::function<bool(const UserFiles& store, std::string_view name,
                                        std::span<const std::uint8_t> bytes)>;
 
+  // Called with the writer's lock held when a caller of waitIdle or
+  // writeNow is about to block until its file is idle, so that a test can
+  // know the caller really waits. It must not call into the writer.
+  using WaitHook = std::function<void()>;
+
   // The process-wide writer, created on first use.
   static SaveWriter& instance();
 
   SaveWriter();
-  explicit SaveWriter(WriteFile writeFile);
+  explicit SaveWriter(WriteFile writeFile, WaitHook onWait = {});
   ~SaveWriter();
 
   SaveWriter(const SaveWriter&) = delete;
@@ -59,9 +64,12 @@ class SaveWriter {
 
   // Starts the worker when it is not running; the lock is held.
   void ensureThread();
+  // Blocks until `idle` holds, telling the wait hook first when it does not.
+  void awaitIdle(std::unique_lock<std::mutex>& guard, const std::function<bool()>& idle);
   void workerLoop();
 
   WriteFile writeFile_;
+  WaitHook onWait_;
   std::mutex lock_;
   std::condition_variable work_;
   std::condition_variable idle_;

@@ -141,6 +141,7 @@ void VmRunner::loop() {
       if (stop_.load(std::memory_order_acquire)) {
         return;
       }
+      pacingWaits_.fetch_add(1, std::memory_order_release);
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(waitNs);
       wakeCondition_.wait_until(guard, deadline, [&] {
         return stop_.load(std::memory_order_acquire) ||

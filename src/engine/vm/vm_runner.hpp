@@ -94,6 +94,10 @@ class VmRunner {
 
   // Cycles the ticks have reported in all. Any thread.
   std::uint64_t executed() const { return executed_.load(std::memory_order_relaxed); }
+  // Pacing waits begun so far, each after the backlog said the machine was
+  // far enough ahead. Any thread; what executed() said before a wait began
+  // is seen by whoever sees the count that includes it.
+  std::uint64_t pacingWaits() const { return pacingWaits_.load(std::memory_order_acquire); }
 
   // The machine, with its driver state; the runner's thread alone uses it
   // once the runner has started.
@@ -118,6 +122,7 @@ class VmRunner {
   Hook afterTick_;
   FailureHook onFailure_;
   std::atomic<std::uint64_t> executed_{0};
+  std::atomic<std::uint64_t> pacingWaits_{0};
   std::atomic<std::uint64_t> wakeGeneration_{0};
   Backlog backlog_;
   WaitNs waitNs_;

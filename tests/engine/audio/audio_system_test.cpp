@@ -4,13 +4,11 @@
 #include <SDL3/SDL_init.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio_test_helpers.hpp"
@@ -54,29 +52,39 @@ Gesture callOf(std::uint32_t entry) {
   return gesture;
 }
 
+// Where the fixture driver's image and boot routine go, and its entries.
+DriverManifest fixtureManifest() {
+  DriverManifest manifest;
+  manifest.parts.emplace_back(DriverImageRef{0x6480, kDriverName, ImageStorage::Disk});
+  manifest.parts.emplace_back(DriverImageRef{0x6000, "src/vm/audio_boot.asm", ImageStorage::Embed});
+  manifest.tickEntry = 0x7FF0;
+  manifest.stackTop = 0xCFFF;
+  manifest.init = callOf(0x6000);
+  return manifest;
+}
+
+// Music as the game plays it: the tune's number written to $DFE8.
+DriverVerbs musicVerb() {
+  Gesture music;
+  music.kind = Gesture::kWrite;
+  music.target = 0xDFE8;
+  music.width = 1;
+  DriverVerbs verbs;
+  verbs.play.music = music;
+  return verbs;
+}
+
 // The game's declaration of its driver, registered once per process.
 AudioId soundDriver() {
   static const AudioId id = [] {
-    DriverManifest manifest;
-    manifest.parts.emplace_back(DriverImageRef{0x6480, kDriverName, ImageStorage::Disk});
-    manifest.parts.emplace_back(
-        DriverImageRef{0x6000, "src/vm/audio_boot.asm", ImageStorage::Embed});
-    manifest.tickEntry = 0x7FF0;
-    manifest.stackTop = 0xCFFF;
-    manifest.init = callOf(0x6000);
-    DriverVerbs verbs;
-    Gesture music;
-    music.kind = Gesture::kWrite;
-    music.target = 0xDFE8;
-    music.width = 1;
-    verbs.play.music = music;
+    DriverVerbs verbs = musicVerb();
     verbs.stop = callOf(0x7FF3);
     // A class-1 verb no machine accepts: storing 9 bytes at once.
     Gesture broken;
     broken.target = 0xC000;
     broken.width = 9;
     verbs.play.class1 = broken;
-    return registerDriver(manifest, verbs,
+    return registerDriver(fixtureManifest(), verbs,
                           slots(slot(&SoundSlots::pause, 0xDF7F, SlotDirection::WriteOnly),
                                 slot(&SoundSlots::effect, 0xDFE0, SlotDirection::WriteOnly),
                                 slot(&SoundSlots::status, 0xDFE9, SlotDirection::ReadOnly),
@@ -84,6 +92,16 @@ AudioId soundDriver() {
                                 slot(&SoundSlots::noise, 0xDFF8, SlotDirection::WriteOnly),
                                 slot(&SoundSlots::demo, 0xFFE4, SlotDirection::WriteOnly)));
   }();
+  return id;
+}
+
+// A second registration of the same driver with nothing but its music verb:
+// hosted beside the first, it keeps the stream flowing, silent while it
+// plays nothing.
+AudioId companionDriver() {
+  static const AudioId id =
+      registerDriver(fixtureManifest(), musicVerb(),
+                     slots(slot(&SoundSlots::status, 0xDFE9, SlotDirection::ReadOnly)));
   return id;
 }
 
@@ -136,9 +154,9 @@ concept HandsOutItsInside = requires(T& system) {
   system.impl();
 };
 
-TEST(AudioSystem, HandsTheInsideItsThreadsShareToNoCaller) {
-  EXPECT_FALSE(HandsOutItsInside<AudioSystem>) << "the engine's tests go through AudioSystemProbe";
-}
+// The engine's tests go through AudioSystemProbe.
+static_assert(!HandsOutItsInside<AudioSystem>,
+              "AudioSystem hands the inside its threads share to a caller");
 
 TEST(AudioSystem, RefusesAnAudioUnitTheBackendHasNotAndAnUnknownKind) {
   auto captured = std::make_shared<CapturedAudio>();
@@ -161,7 +179,7 @@ TEST(AudioSystem, WithoutVoicesEveryPullComesBackEmpty) {
   auto captured = std::make_shared<CapturedAudio>();
   auto audio = chiptuneSystem(captured, {});
   // The sink pulls all the while; no pull returns a frame.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(eventually([&] { return captured->pulls.load() >= 100; })) << "the sink pulls";
   EXPECT_EQ(captured->size(), 0U);
   EXPECT_TRUE(audio->readDriverSlots(soundDriver()).empty());
   EXPECT_TRUE(audio->readDriverSlots(100000).empty());
@@ -299,7 +317,8 @@ TEST(AudioSystem, AMissingDriverImageIsLoggedAndTheRestKeepsRunning) {
   ASSERT_TRUE(eventually([&] { return !log.entries().empty(); }));
   audio->playDriverVerb(id, 0, 3);
   audio->writeDriverSlot(id, kEffectSlot, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Once taken, the commands are applied before the production thread ends.
+  ASSERT_TRUE(eventually([&] { return !AudioSystemProbe(*audio).commandsWaiting(); }));
   EXPECT_EQ(audio->readDriverSlots(id), std::vector<std::uint64_t>(6, 0));
   audio.reset();
   std::vector<std::string> messages;
@@ -328,13 +347,22 @@ TEST(AudioSystem, ADriverThatFailsIsSilencedRetiredAndReadsAsZeros) {
             0U)
       << message;
 
-  // Commands for the retired voice are dropped; the stream goes quiet.
-  audio->playDriverVerb(id, 0, 3);
-  const std::size_t later = captured->size();
+  // The voice is retired: nothing plays any more.
   ASSERT_TRUE(eventually([&] { return !AudioSystemProbe(*audio).active(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  // Commands for the retired voice are dropped; the stream goes quiet. A
+  // silent companion keeps frames coming, so there is a stream to hear it
+  // in; what the dead voice had made before it was retired has passed by
+  // the first 4096 frames.
+  const std::size_t later = captured->size();
+  audio->hostResident(companionDriver(), 1);
+  audio->playDriverVerb(id, 0, 3);
+  constexpr std::size_t kPassed = 4096;
+  ASSERT_TRUE(eventually([&] { return captured->size() > later + kPassed + 48000; }))
+      << "the companion's stream flows";
   const std::vector<AudioFrame> frames = captured->snapshot();
-  for (std::size_t i = later + 4096; i < frames.size(); ++i) {
+  ASSERT_GT(frames.size(), later + kPassed);
+  for (std::size_t i = later + kPassed; i < frames.size(); ++i) {
     ASSERT_EQ(frames[i], AudioFrame{}) << i;
   }
   EXPECT_EQ(statusOf(*audio), 0U);

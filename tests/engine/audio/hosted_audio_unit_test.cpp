@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio_test_helpers.hpp"
@@ -56,22 +54,23 @@ BackendAnswers unitAnswers() {
 class HostedAudioUnitTest : public ::testing::Test {
  protected:
   std::unique_ptr<AudioSystem> makeSystem(std::uint32_t rate = 48000) {
-    return std::make_unique<AudioSystem>(RecordingVmBackend::factory(log_, unitAnswers()),
-                                         AudioSystemKind::HostedAudioUnit,
-                                         std::make_unique<CapturingAudioSink>(captured_, true),
-                                         VMPlatform::GameBoy, rate, EngineTiming{}, clock_);
+    return std::make_unique<AudioSystem>(
+        RecordingVmBackend::factory(log_, unitAnswers()), AudioSystemKind::HostedAudioUnit,
+        std::make_unique<CapturingAudioSink>(captured_, vastrel::test::SinkPace::realTime),
+        VMPlatform::GameBoy, rate, EngineTiming{}, clock_);
   }
 
-  // The executed total once the unit has stopped running ahead.
+  // The executed total once the unit has stopped running ahead, with the
+  // clock left where it is. Of two pacing waits begun after this call, the
+  // second was decided on the clock as it stands; from then on the unit
+  // runs no further until the clock moves. Fails the test when the unit
+  // never waits.
   std::uint64_t settled(AudioSystem& audio) {
     const AudioSystemProbe probe(audio);
-    std::uint64_t last = ~std::uint64_t{0};
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      const std::uint64_t now = probe.unitCycles();
-      if (now == last) return now;
-      last = now;
-    }
+    const std::uint64_t waits = probe.unitWaits();
+    EXPECT_TRUE(eventually([&] { return probe.unitWaits() >= waits + 2; }))
+        << "the unit never held back";
+    return probe.unitCycles();
   }
 
   std::shared_ptr<BackendLog> log_ = std::make_shared<BackendLog>();

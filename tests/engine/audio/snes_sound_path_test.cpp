@@ -446,9 +446,10 @@ TEST(SnesSoundPath, ASnesSystemCarriesChipCommandsThroughItsProductionThread) {
   auto log = std::make_shared<BackendLog>();
   auto chip = std::make_shared<ChipAnswers>();
   auto captured = std::make_shared<CapturedAudio>();
-  AudioSystem audio(RecordingVmBackend::factory(log, snesAnswers(chip)), AudioSystemKind::Chiptune,
-                    std::make_unique<CapturingAudioSink>(captured, true), VMPlatform::Snes, 48000,
-                    EngineTiming{});
+  AudioSystem audio(
+      RecordingVmBackend::factory(log, snesAnswers(chip)), AudioSystemKind::Chiptune,
+      std::make_unique<CapturingAudioSink>(captured, vastrel::test::SinkPace::realTime),
+      VMPlatform::Snes, 48000, EngineTiming{});
   const AudioId sample = registerAudioFile({"kick.brr", {}, std::nullopt});
   audio.loadChipSample(sample, brr(3));
   ChipCue cue;

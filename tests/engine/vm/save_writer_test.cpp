@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,32 @@ class GatedWrites {
   std::vector<std::string> written_;
 };
 
+// Counts the callers that blocked until a file was idle, so that another
+// thread can wait until one does.
+class BlockedCallers {
+ public:
+  SaveWriter::WaitHook hook() {
+    return [this] {
+      {
+        const std::lock_guard guard(lock_);
+        ++count_;
+      }
+      changed_.notify_all();
+    };
+  }
+  // Whether `count` callers blocked; gives up only after a time that a hang
+  // alone reaches.
+  bool waitFor(int count) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, std::chrono::seconds(60), [&] { return count_ >= count; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
+
 Bytes text(const std::string& value) {
   return Bytes(value.begin(), value.end());
 }
@@ -124,16 +151,20 @@ TEST_F(SaveWriterTest, WriteNowDropsThePendingWriteOfItsFile) {
 }
 
 TEST_F(SaveWriterTest, WriteNowWaitsForTheWriteInFlightThenWrites) {
-  SaveWriter writer(writes.writer());
+  BlockedCallers blocked;
+  SaveWriter writer(writes.writer(), blocked.hook());
   writes.gate("game.sav");
   writer.enqueue(store, "game.sav", text("queued"));
   writes.waitInGate();
+  // The write in flight ends only once writeNow waits for it.
+  bool waited = false;
   std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waited = blocked.waitFor(1);
     writes.release();
   });
   EXPECT_TRUE(writer.writeNow(store, "game.sav", text("now")));
   releaser.join();
+  EXPECT_TRUE(waited) << "writeNow did not wait for the write in flight";
   EXPECT_EQ(writes.written(), (std::vector<std::string>{"game.sav=queued", "game.sav=now"}));
   EXPECT_EQ(fileText(directory.path() / "game.sav"), "now");
 }

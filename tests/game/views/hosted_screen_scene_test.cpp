@@ -41,14 +41,19 @@ TEST_F(HostedScreenScene, TheBackgroundIsTheTopLeftOfTheShownMap) {
     std::uint8_t shownMap;
     std::uint8_t mapShown;
   };
+  // On the gameplay tile set, code 48 on is the gameplay sheet's (12) tile
+  // code - 48; palette 80 is the custom set, whose cell entry is 2001.
+  const auto expectedTile = [](std::uint8_t map, std::size_t row, std::size_t column) {
+    const auto tile = static_cast<std::uint16_t>(map == 0 ? row + column : 52 + row);
+    return TileRef{12, tile, 2001};
+  };
   for (Case const& c : {Case{0, 0}, Case{1, 1}, Case{2, 0}, Case{255, 0}}) {
     ctx->shownMap = c.shownMap;
     buildBackgroundCells(*ctx, textures, cells, 80);
     ASSERT_EQ(cells.size(), 360u);
     for (std::size_t row = 0; row < 18; ++row) {
       for (std::size_t column = 0; column < 20; ++column) {
-        const std::uint8_t code = ctx->tileMaps[c.mapShown][tileIndex(row, column)];
-        const TileRef expected = bgTileRef(code, 1, textures, 80);
+        const TileRef expected = expectedTile(c.mapShown, row, column);
         travune::TileCell const& cell = cells[row * 20 + column];
         ASSERT_EQ((TileRef{cell.sheet, cell.tile, cell.palette}), expected)
             << "shown map " << int(c.shownMap) << " at " << row << ", " << column;

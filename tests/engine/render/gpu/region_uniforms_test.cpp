@@ -95,10 +95,23 @@ TEST(SampleCurveRegion, SamplesSixtyFourPointsAndKeepsTheShape) {
   EXPECT_EQ(sampled.invert, 1);
   EXPECT_EQ(sampled.outlineWidth, 2.0f);
   EXPECT_EQ(sampled.transform, shape.transform);
-  for (std::size_t i = 0; i < 64; ++i) {
-    const Vec2 expected = evalCurve(shape.segments, static_cast<float>(i) / 64.0f);
-    EXPECT_EQ(sampled.points[i].x, expected.x);
-    EXPECT_EQ(sampled.points[i].y, expected.y);
+  // Point i is at i / 64 of the way round: the cubic takes the first 32, the
+  // line the rest.
+  struct Case {
+    std::size_t index;
+    Vec2 expected;
+  };
+  const Case cases[] = {
+      {0, {0.0f, 0.0f}},
+      {8, {1.5625f, 5.625f}},  // a quarter along the cubic: weights 27, 27, 9, 1 in 64ths
+      {16, {5.0f, 7.5f}},      // its middle: weights 1, 3, 3, 1 in 8ths
+      {32, {10.0f, 0.0f}},     // the line's start
+      {48, {5.0f, 0.0f}},      // its middle
+      {63, {0.3125f, 0.0f}},   // 31/32 of the line
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(sampled.points[c.index].x, c.expected.x) << "point " << c.index;
+    EXPECT_FLOAT_EQ(sampled.points[c.index].y, c.expected.y) << "point " << c.index;
   }
 }
 
