@@ -81,7 +81,8 @@ struct RenderStats {
 // into passes over offscreen targets at a whole-number output scale and
 // presents the result in the window, centred with black bars. One exists at
 // a time, constructed after the platform and destroyed before it; everything
-// runs on the main thread.
+// runs on the main thread, except that construction compiles the pipelines
+// on threads of its own, all joined before it returns.
 class Renderer {
  public:
   // Builds the targets, samplers and every pipeline; `window` may be null, in
