@@ -8,6 +8,8 @@
 // ghost frame's times are printed as ratios to those baselines, which mean
 // the same on any machine (goals: a changed frame within 1.5 times the
 // texture baseline, an unchanged one within 1.1 times the clear-and-present).
+// The repetitions of all of them are interleaved, so that the ratios compare
+// times taken under the same load.
 // A frame whose 40 sprites each carry a Glow is timed beside the plain one,
 // off-screen, and its time printed as a ratio to it.
 // Run under Xvfb; the numbers are those of whatever Vulkan driver SDL finds,
@@ -405,8 +407,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Repetitions of the benchmarks are interleaved at random, so that each
+  // frame and its baselines see the same load on a shared machine; a flag
+  // given on the command line still wins.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
