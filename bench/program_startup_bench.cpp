@@ -45,6 +45,7 @@
 #include "engine/asset_root.hpp"
 #include "engine/engine_config.hpp"
 #include "engine/save_store.hpp"
+#include "window_clear_pass.hpp"
 
 namespace {
 
@@ -117,20 +118,11 @@ double bareSdlStart(std::string& failure) {
   if (device != nullptr) claimed = SDL_ClaimWindowForGPUDevice(device, window);
   SDL_GPUCommandBuffer* commands = claimed ? SDL_AcquireGPUCommandBuffer(device) : nullptr;
   if (commands != nullptr) {
-    SDL_GPUTexture* swapchain = nullptr;
-    if (SDL_WaitAndAcquireGPUSwapchainTexture(commands, window, &swapchain, nullptr, nullptr) &&
-        swapchain != nullptr) {
-      SDL_GPUColorTargetInfo target{};
-      target.texture = swapchain;
-      target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
-      target.load_op = SDL_GPU_LOADOP_CLEAR;
-      target.store_op = SDL_GPU_STOREOP_STORE;
-      SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
-      if (pass != nullptr) SDL_EndGPURenderPass(pass);
-      if (pass != nullptr && SDL_SubmitGPUCommandBuffer(commands)) seconds = secondsSince(start);
-    } else {
-      SDL_CancelGPUCommandBuffer(commands);
-    }
+    SDL_GPURenderPass* pass = beginWindowClearPass(commands, window);
+    if (pass != nullptr) SDL_EndGPURenderPass(pass);
+    // Submitted either way: a command buffer that holds a swapchain image
+    // cannot be cancelled.
+    if (SDL_SubmitGPUCommandBuffer(commands) && pass != nullptr) seconds = secondsSince(start);
   }
   if (seconds < 0.0) failure = std::string("the bare SDL start failed: ") + SDL_GetError();
   if (device != nullptr) SDL_WaitForGPUIdle(device);

@@ -31,6 +31,7 @@
 #include "engine/render/gpu/renderer_probe.hpp"
 #include "engine/render/gpu/shader_code.hpp"
 #include "engine/render/gpu/sprite_coverage.hpp"
+#include "window_clear_pass.hpp"
 
 namespace {
 
@@ -249,15 +250,8 @@ void BM_BaselineClearAndPresent(benchmark::State& state) {
   SDL_Window* window = Display::get().window();
   for (auto _ : state) {
     SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device);
-    SDL_GPUTexture* swapchain = nullptr;
-    if (SDL_WaitAndAcquireGPUSwapchainTexture(commands, window, &swapchain, nullptr, nullptr) &&
-        swapchain != nullptr) {
-      SDL_GPUColorTargetInfo target{};
-      target.texture = swapchain;
-      target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
-      target.load_op = SDL_GPU_LOADOP_CLEAR;
-      target.store_op = SDL_GPU_STOREOP_STORE;
-      SDL_EndGPURenderPass(SDL_BeginGPURenderPass(commands, &target, 1, nullptr));
+    if (SDL_GPURenderPass* pass = beginWindowClearPass(commands, window)) {
+      SDL_EndGPURenderPass(pass);
     }
     SDL_SubmitGPUCommandBuffer(commands);
   }
@@ -329,15 +323,7 @@ void BM_BaselineTextureUploadAndDraw(benchmark::State& state) {
       to.d = 1;
       SDL_UploadToGPUTexture(copy, &from, &to, false);
       SDL_EndGPUCopyPass(copy);
-      SDL_GPUTexture* swapchain = nullptr;
-      if (SDL_WaitAndAcquireGPUSwapchainTexture(commands, window, &swapchain, nullptr, nullptr) &&
-          swapchain != nullptr) {
-        SDL_GPUColorTargetInfo target{};
-        target.texture = swapchain;
-        target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
-        target.load_op = SDL_GPU_LOADOP_CLEAR;
-        target.store_op = SDL_GPU_STOREOP_STORE;
-        SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
+      if (SDL_GPURenderPass* pass = beginWindowClearPass(commands, window)) {
         const SDL_GPUViewport viewport{0.0f, 0.0f, kLogicalW * kScale, kLogicalH * kScale,
                                        0.0f, 1.0f};
         SDL_SetGPUViewport(pass, &viewport);
