@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/engine_config.hpp"
-#include "engine/parallel_tasks.hpp"
 #include "engine/render/gpu/effect_resources.hpp"
 #include "engine/render/gpu/pipeline_table.hpp"
 #include "engine/render/gpu/shader_code.hpp"
@@ -173,6 +172,8 @@ Renderer::Renderer(SDL_GPUDevice* device, SDL_Window* window, IntSize logicalSiz
 }
 
 Renderer::~Renderer() {
+  // No pipeline is being made while the device's objects go.
+  pipelineBuilds_.reset();
   spriteCache_.clear();
   spriteRunPool_.clear();
   spriteFxStore_.reset();
@@ -205,6 +206,7 @@ Renderer::~Renderer() {
 }
 
 std::size_t Renderer::pipelineCount() const {
+  pipelineBuilds_->waitAll();
   std::size_t count = blit_ ? 1 : 0;
   for (const GpuPipeline& pipeline : pipelines_) count += pipeline ? 1 : 0;
   return count;
@@ -274,32 +276,15 @@ void Renderer::createPipelines() {
   const auto recipeOf = [](std::size_t i) -> const PipelineRecipe& {
     return i < std::size(kPipelines) ? kPipelines[i] : kBlitRecipe;
   };
-  const auto build = [&](std::size_t i) {
-    if (i == kSpriteBelowCustom) {
-      pipelines_[i] = createBelowCustomPipeline(kPipelines[i].fragment);
-      return;
-    }
-    const PipelineRecipe& recipe = recipeOf(i);
-    // The shader objects are released once the pipeline holds what it needs.
-    const GpuShader vertex = createVertexShader(recipe.vertex, recipe.vertexBuffers);
-    const GpuShader fragment =
-        createFragmentShader(recipe.fragment, recipe.samplers, recipe.storageTextures,
-                             recipe.uniformBuffers, recipe.storageBuffers);
-    const bool isBlit = i == std::size(kPipelines);
-    GpuPipeline pipeline =
-        makePipeline(device_, vertex.get(), fragment.get(),
-                     isBlit ? swapchainFormat : kTargetFormat, recipe.blend, recipe.name);
-    (isBlit ? blit_ : pipelines_[i]) = std::move(pipeline);
-  };
 
-  // Compiling the pipelines is most of start-up's GPU time, and the device
-  // makes them on any thread. But SDL's Vulkan backend keeps the resource
-  // layouts it builds from the shaders' counts in caches that it checks and
-  // fills in two steps: two threads that both miss a layout make it twice,
-  // and the second insertion destroys the first one's, which that pipeline
-  // goes on using. So one throwaway pipeline of each layout, from shaders
-  // that read nothing and compile at once, fills those caches first; after
-  // that the threads only ever find layouts.
+  // Compiling the pipelines is most of the renderer's start-up time, and the
+  // device makes them on any thread. But SDL's Vulkan backend keeps the
+  // resource layouts it builds from the shaders' counts in caches that it
+  // checks and fills in two steps: two threads that both miss a layout make
+  // it twice, and the second insertion destroys the first one's, which that
+  // pipeline goes on using. So one throwaway pipeline of each layout, from
+  // shaders that read nothing and compile at once, fills those caches here
+  // first; after that the threads only ever find layouts.
   std::vector<std::array<std::uint32_t, 5>> layouts;
   for (std::size_t i = 0; i < count; ++i) {
     const std::array<std::uint32_t, 5> key = layoutKey(recipeOf(i));
@@ -312,8 +297,47 @@ void Renderer::createPipelines() {
     layoutsCached = layoutsCached && tryMakePipeline(device_, vertex.get(), fragment.get(),
                                                      kTargetFormat, PipelineBlend::replace);
   }
-  // Without them, one at a time, as safe as ever.
-  runTasksInParallel(count, build, layoutsCached ? parallelThreadsFor(count) : 1);
+
+  // Those a game's first frame draws with come first, so that it can be
+  // drawn while the others are still being compiled.
+  std::vector<std::size_t> order = {kTile, kSprite};
+  if (window_ != nullptr) order.push_back(kBlitIndex);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+  }
+  for (std::size_t k = 0; k < order.size(); ++k) pipelineTask_[order[k]] = k;
+  const auto build = [this, order, recipeOf, swapchainFormat](std::size_t k) {
+    const std::size_t i = order[k];
+    if (i == kSpriteBelowCustom) {
+      pipelines_[i] = createBelowCustomPipeline(kPipelines[i].fragment);
+      return;
+    }
+    const PipelineRecipe& recipe = recipeOf(i);
+    // The shader objects are released once the pipeline holds what it needs.
+    const GpuShader vertex = createVertexShader(recipe.vertex, recipe.vertexBuffers);
+    const GpuShader fragment =
+        createFragmentShader(recipe.fragment, recipe.samplers, recipe.storageTextures,
+                             recipe.uniformBuffers, recipe.storageBuffers);
+    const bool isBlit = i == kBlitIndex;
+    GpuPipeline pipeline =
+        makePipeline(device_, vertex.get(), fragment.get(),
+                     isBlit ? swapchainFormat : kTargetFormat, recipe.blend, recipe.name);
+    (isBlit ? blit_ : pipelines_[i]) = std::move(pipeline);
+  };
+  // Without the cached layouts, one at a time, as safe as ever.
+  pipelineBuilds_ =
+      std::make_unique<ParallelTasks>(count, build, layoutsCached ? parallelThreadsFor(count) : 1);
+}
+
+SDL_GPUGraphicsPipeline* Renderer::pipeline(std::size_t id) {
+  pipelineBuilds_->wait(pipelineTask_[id]);
+  return pipelines_[id].get();
+}
+
+SDL_GPUGraphicsPipeline* Renderer::blitPipeline() {
+  if (window_ == nullptr) return nullptr;
+  pipelineBuilds_->wait(pipelineTask_[kBlitIndex]);
+  return blit_.get();
 }
 
 GpuTexture Renderer::createTexture(const SDL_GPUTextureCreateInfo& info, std::string_view failure) {
