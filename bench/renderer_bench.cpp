@@ -8,6 +8,8 @@
 // ghost frame's times are printed as ratios to those baselines, which mean
 // the same on any machine (goals: a changed frame within 1.5 times the
 // texture baseline, an unchanged one within 1.1 times the clear-and-present).
+// The repetitions of all of them are interleaved, so that the ratios compare
+// times taken under the same load.
 // A frame whose 40 sprites each carry a Glow is timed beside the plain one,
 // off-screen, and its time printed as a ratio to it.
 // Run under Xvfb; the numbers are those of whatever Vulkan driver SDL finds,
@@ -29,6 +31,7 @@
 #include "engine/render/gpu/renderer_probe.hpp"
 #include "engine/render/gpu/shader_code.hpp"
 #include "engine/render/gpu/sprite_coverage.hpp"
+#include "window_clear_pass.hpp"
 
 namespace {
 
@@ -247,15 +250,8 @@ void BM_BaselineClearAndPresent(benchmark::State& state) {
   SDL_Window* window = Display::get().window();
   for (auto _ : state) {
     SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device);
-    SDL_GPUTexture* swapchain = nullptr;
-    if (SDL_WaitAndAcquireGPUSwapchainTexture(commands, window, &swapchain, nullptr, nullptr) &&
-        swapchain != nullptr) {
-      SDL_GPUColorTargetInfo target{};
-      target.texture = swapchain;
-      target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
-      target.load_op = SDL_GPU_LOADOP_CLEAR;
-      target.store_op = SDL_GPU_STOREOP_STORE;
-      SDL_EndGPURenderPass(SDL_BeginGPURenderPass(commands, &target, 1, nullptr));
+    if (SDL_GPURenderPass* pass = beginWindowClearPass(commands, window)) {
+      SDL_EndGPURenderPass(pass);
     }
     SDL_SubmitGPUCommandBuffer(commands);
   }
@@ -327,15 +323,7 @@ void BM_BaselineTextureUploadAndDraw(benchmark::State& state) {
       to.d = 1;
       SDL_UploadToGPUTexture(copy, &from, &to, false);
       SDL_EndGPUCopyPass(copy);
-      SDL_GPUTexture* swapchain = nullptr;
-      if (SDL_WaitAndAcquireGPUSwapchainTexture(commands, window, &swapchain, nullptr, nullptr) &&
-          swapchain != nullptr) {
-        SDL_GPUColorTargetInfo target{};
-        target.texture = swapchain;
-        target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
-        target.load_op = SDL_GPU_LOADOP_CLEAR;
-        target.store_op = SDL_GPU_STOREOP_STORE;
-        SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
+      if (SDL_GPURenderPass* pass = beginWindowClearPass(commands, window)) {
         const SDL_GPUViewport viewport{0.0f, 0.0f, kLogicalW * kScale, kLogicalH * kScale,
                                        0.0f, 1.0f};
         SDL_SetGPUViewport(pass, &viewport);
@@ -405,8 +393,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Repetitions of the benchmarks are interleaved at random, so that each
+  // frame and its baselines see the same load on a shared machine; a flag
+  // given on the command line still wins.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();

@@ -27,7 +27,7 @@ std::vector<StagePass> stagePasses(const std::vector<Effect>& effects,
 void Renderer::FrameRecorder::prepareEffects() {
   const Frame& frame = *context_.frame;
   const std::size_t customShaders = effects_.custom.plain.size();
-  const bool gatherExists = static_cast<bool>(renderer_.pipelines_[kColorFillGather]);
+  const bool gatherExists = renderer_.pipeline(kColorFillGather) != nullptr;
   const IntSize target{renderer_.targetWidth_, renderer_.targetHeight_};
   std::uint32_t serial = 0;
   const auto plan = [&](StageList& list) {
@@ -141,7 +141,7 @@ void Renderer::FrameRecorder::recordGatherPass(SDL_GPUTexture* target, SDL_GPUTe
     if (static_cast<std::size_t>(record.shader) >= table.size()) return;
     custom = table[static_cast<std::size_t>(record.shader)].get();
     if (custom == nullptr) return;
-  } else if (!renderer_.pipelines_[blend ? kColorFillGatherBlend : kColorFillGather]) {
+  } else if (renderer_.pipeline(blend ? kColorFillGatherBlend : kColorFillGather) == nullptr) {
     return;
   }
   if (record.slot < 0 || static_cast<std::size_t>(record.slot) >= effects_.regionRecordPool.size())

@@ -164,7 +164,10 @@ bool Renderer::FrameRecorder::allocateEmissionScratch() {
 }
 
 SDL_GPUTexture* Renderer::FrameRecorder::blurEmission(const BlurKernel& kernel) {
-  if (!renderer_.pipelines_[kEmissionBlur] || !renderer_.pipelines_[kEmissionCopy]) return nullptr;
+  if (renderer_.pipeline(kEmissionBlur) == nullptr ||
+      renderer_.pipeline(kEmissionCopy) == nullptr) {
+    return nullptr;
+  }
   SDL_GPUSampler* nearest = renderer_.nearestSampler_.get();
   SDL_GPUSampler* bilinear = renderer_.bilinearSampler_.get();
   SDL_GPUTexture* first = effects_.scratchFull[0].get();

@@ -21,7 +21,7 @@ SDL_GPURenderPass* Renderer::FrameRecorder::beginPass(SDL_GPUTexture* target, SD
 }
 
 bool Renderer::FrameRecorder::bindPipeline(SDL_GPURenderPass* pass, PipelineId id) {
-  SDL_GPUGraphicsPipeline* pipeline = renderer_.pipelines_[id].get();
+  SDL_GPUGraphicsPipeline* pipeline = renderer_.pipeline(id);
   if (pipeline == nullptr) return false;
   SDL_BindGPUGraphicsPipeline(pass, pipeline);
   if (effects_.tracing && !effects_.trace.empty()) {

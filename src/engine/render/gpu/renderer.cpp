@@ -1,7 +1,11 @@
 #include "engine/render/gpu/renderer.hpp"
 
+#include <algorithm>
+#include <array>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/engine_config.hpp"
 #include "engine/render/gpu/effect_resources.hpp"
@@ -51,8 +55,10 @@ SDL_GPUColorTargetBlendState blendState(PipelineBlend blend) {
   return state;
 }
 
-GpuPipeline makePipeline(SDL_GPUDevice* device, SDL_GPUShader* vertex, SDL_GPUShader* fragment,
-                         SDL_GPUTextureFormat format, PipelineBlend blend, std::string_view name) {
+// A pipeline as every one of the renderer's is made; null when the device
+// refuses it.
+GpuPipeline tryMakePipeline(SDL_GPUDevice* device, SDL_GPUShader* vertex, SDL_GPUShader* fragment,
+                            SDL_GPUTextureFormat format, PipelineBlend blend) {
   SDL_GPUColorTargetDescription target{};
   target.format = format;
   target.blend_state = blendState(blend);
@@ -67,7 +73,12 @@ GpuPipeline makePipeline(SDL_GPUDevice* device, SDL_GPUShader* vertex, SDL_GPUSh
   info.target_info.color_target_descriptions = &target;
   info.target_info.num_color_targets = 1;
   info.target_info.has_depth_stencil_target = false;
-  GpuPipeline pipeline(device, SDL_CreateGPUGraphicsPipeline(device, &info));
+  return GpuPipeline(device, SDL_CreateGPUGraphicsPipeline(device, &info));
+}
+
+GpuPipeline makePipeline(SDL_GPUDevice* device, SDL_GPUShader* vertex, SDL_GPUShader* fragment,
+                         SDL_GPUTextureFormat format, PipelineBlend blend, std::string_view name) {
+  GpuPipeline pipeline = tryMakePipeline(device, vertex, fragment, format, blend);
   if (!pipeline) {
     throwSdlError("SDL_CreateGPUGraphicsPipeline (" + std::string(name) + ") failed");
   }
@@ -161,6 +172,8 @@ Renderer::Renderer(SDL_GPUDevice* device, SDL_Window* window, IntSize logicalSiz
 }
 
 Renderer::~Renderer() {
+  // No pipeline is being made while the device's objects go.
+  pipelineBuilds_.reset();
   spriteCache_.clear();
   spriteRunPool_.clear();
   spriteFxStore_.reset();
@@ -193,6 +206,7 @@ Renderer::~Renderer() {
 }
 
 std::size_t Renderer::pipelineCount() const {
+  pipelineBuilds_->waitAll();
   std::size_t count = blit_ ? 1 : 0;
   for (const GpuPipeline& pipeline : pipelines_) count += pipeline ? 1 : 0;
   return count;
@@ -240,28 +254,90 @@ GpuPipeline Renderer::createBelowCustomPipeline(std::string_view fragmentSource)
                       PipelineBlend::alphaOver, "sprite below-custom");
 }
 
+namespace {
+
+// What a pipeline's resource layout is made from: the counts of its shaders.
+std::array<std::uint32_t, 5> layoutKey(const PipelineRecipe& recipe) {
+  return {recipe.vertexBuffers, recipe.samplers, recipe.storageTextures, recipe.uniformBuffers,
+          recipe.storageBuffers};
+}
+
+// `blit`, after the table's pipelines; made only with a window.
+constexpr PipelineRecipe kBlitRecipe{"blit", kFullscreenVertex,     0, "copy.frag", 1, 0, 0,
+                                     0,      PipelineBlend::replace};
+
+}  // namespace
+
 void Renderer::createPipelines() {
-  for (std::size_t i = 0; i < std::size(kPipelines); ++i) {
-    const PipelineRecipe& recipe = kPipelines[i];
+  const std::size_t count = std::size(kPipelines) + (window_ != nullptr ? 1 : 0);
+  const SDL_GPUTextureFormat swapchainFormat =
+      window_ != nullptr ? SDL_GetGPUSwapchainTextureFormat(device_, window_)
+                         : SDL_GPU_TEXTUREFORMAT_INVALID;
+  const auto recipeOf = [](std::size_t i) -> const PipelineRecipe& {
+    return i < std::size(kPipelines) ? kPipelines[i] : kBlitRecipe;
+  };
+
+  // Compiling the pipelines is most of the renderer's start-up time, and the
+  // device makes them on any thread. But SDL's Vulkan backend keeps the
+  // resource layouts it builds from the shaders' counts in caches that it
+  // checks and fills in two steps: two threads that both miss a layout make
+  // it twice, and the second insertion destroys the first one's, which that
+  // pipeline goes on using. So one throwaway pipeline of each layout, from
+  // shaders that read nothing and compile at once, fills those caches here
+  // first; after that the threads only ever find layouts.
+  std::vector<std::array<std::uint32_t, 5>> layouts;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::array<std::uint32_t, 5> key = layoutKey(recipeOf(i));
+    if (std::find(layouts.begin(), layouts.end(), key) == layouts.end()) layouts.push_back(key);
+  }
+  bool layoutsCached = true;
+  for (const std::array<std::uint32_t, 5>& key : layouts) {
+    const GpuShader vertex = createVertexShader(kFullscreenVertex, key[0]);
+    const GpuShader fragment = createFragmentShader("blank.frag", key[1], key[2], key[3], key[4]);
+    layoutsCached = layoutsCached && tryMakePipeline(device_, vertex.get(), fragment.get(),
+                                                     kTargetFormat, PipelineBlend::replace);
+  }
+
+  // Those a game's first frame draws with come first, so that it can be
+  // drawn while the others are still being compiled.
+  std::vector<std::size_t> order = {kTile, kSprite};
+  if (window_ != nullptr) order.push_back(kBlitIndex);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+  }
+  for (std::size_t k = 0; k < order.size(); ++k) pipelineTask_[order[k]] = k;
+  const auto build = [this, order, recipeOf, swapchainFormat](std::size_t k) {
+    const std::size_t i = order[k];
     if (i == kSpriteBelowCustom) {
-      pipelines_[i] = createBelowCustomPipeline(recipe.fragment);
-      continue;
+      pipelines_[i] = createBelowCustomPipeline(kPipelines[i].fragment);
+      return;
     }
+    const PipelineRecipe& recipe = recipeOf(i);
     // The shader objects are released once the pipeline holds what it needs.
     const GpuShader vertex = createVertexShader(recipe.vertex, recipe.vertexBuffers);
     const GpuShader fragment =
         createFragmentShader(recipe.fragment, recipe.samplers, recipe.storageTextures,
                              recipe.uniformBuffers, recipe.storageBuffers);
-    pipelines_[i] = makePipeline(device_, vertex.get(), fragment.get(), kTargetFormat, recipe.blend,
-                                 recipe.name);
-  }
-  if (window_ != nullptr) {
-    const GpuShader vertex = createVertexShader(kFullscreenVertex, 0);
-    const GpuShader fragment = createFragmentShader("copy.frag", 1, 0, 0, 0);
-    blit_ = makePipeline(device_, vertex.get(), fragment.get(),
-                         SDL_GetGPUSwapchainTextureFormat(device_, window_), PipelineBlend::replace,
-                         "blit");
-  }
+    const bool isBlit = i == kBlitIndex;
+    GpuPipeline pipeline =
+        makePipeline(device_, vertex.get(), fragment.get(),
+                     isBlit ? swapchainFormat : kTargetFormat, recipe.blend, recipe.name);
+    (isBlit ? blit_ : pipelines_[i]) = std::move(pipeline);
+  };
+  // Without the cached layouts, one at a time, as safe as ever.
+  pipelineBuilds_ =
+      std::make_unique<ParallelTasks>(count, build, layoutsCached ? parallelThreadsFor(count) : 1);
+}
+
+SDL_GPUGraphicsPipeline* Renderer::pipeline(std::size_t id) {
+  pipelineBuilds_->wait(pipelineTask_[id]);
+  return pipelines_[id].get();
+}
+
+SDL_GPUGraphicsPipeline* Renderer::blitPipeline() {
+  if (window_ == nullptr) return nullptr;
+  pipelineBuilds_->wait(pipelineTask_[kBlitIndex]);
+  return blit_.get();
 }
 
 GpuTexture Renderer::createTexture(const SDL_GPUTextureCreateInfo& info, std::string_view failure) {

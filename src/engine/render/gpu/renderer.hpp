@@ -19,6 +19,7 @@
 
 #include "engine/host_loop.hpp"
 #include "engine/image_slicing.hpp"
+#include "engine/parallel_tasks.hpp"
 #include "engine/platform.hpp"
 #include "engine/render/effect.hpp"
 #include "engine/render/frame.hpp"
@@ -81,7 +82,10 @@ struct RenderStats {
 // into passes over offscreen targets at a whole-number output scale and
 // presents the result in the window, centred with black bars. One exists at
 // a time, constructed after the platform and destroyed before it; everything
-// runs on the main thread.
+// runs on the main thread, except that the pipelines are compiled on threads
+// of the renderer's own, which construction starts: a pass waits for the
+// pipeline it draws with, and a pipeline that cannot be made is reported by
+// the first call that needs it or by the next present.
 class Renderer {
  public:
   // Builds the targets, samplers and every pipeline; `window` may be null, in
@@ -176,6 +180,8 @@ class Renderer {
 
   // The pipelines built on every device; `blit` comes on top with a window.
   static constexpr std::size_t kPipelineCount = 40;
+  // Where `blit` comes among the pipelines being compiled.
+  static constexpr std::size_t kBlitIndex = kPipelineCount;
 
   struct TilemapState {
     GpuTexture tilemap;
@@ -228,7 +234,12 @@ class Renderer {
   GpuShader createShader(std::string_view source, SDL_GPUShaderStage stage, std::uint32_t samplers,
                          std::uint32_t storageTextures, std::uint32_t uniformBuffers,
                          std::uint32_t storageBuffers);
+  // Starts compiling every pipeline on threads of the renderer's own.
   void createPipelines();
+  // A pipeline, once it is made; throws when it, or one compiled before it,
+  // could not be made. `blitPipeline` is null without a window.
+  SDL_GPUGraphicsPipeline* pipeline(std::size_t id);
+  SDL_GPUGraphicsPipeline* blitPipeline();
   GpuPipeline createBelowCustomPipeline(std::string_view fragmentSource);
   GpuTexture createTexture(const SDL_GPUTextureCreateInfo& info, std::string_view failure);
   // A 2D texture of one layer and level that shaders only read; throws with
@@ -377,6 +388,11 @@ class Renderer {
   std::function<void()> recordingFaultForTesting_;
   // Given the message a failing SDL call would raise; true fails the call.
   std::function<bool(std::string_view failure)> gpuCallFaultForTesting_;
+
+  // The pipelines' compilation, by task; last, so that its threads are
+  // joined before anything they write goes.
+  std::array<std::size_t, kPipelineCount + 1> pipelineTask_{};
+  std::unique_ptr<ParallelTasks> pipelineBuilds_;
 };
 
 }  // namespace travune

@@ -23,6 +23,9 @@ bool hasChangedGrid(const Frame& frame) {
 }  // namespace
 
 void Renderer::present(const Frame& frame) {
+  // A pipeline that could not be made is reported here even before a frame
+  // needs it, as its construction would have reported it.
+  pipelineBuilds_->rethrowFailure();
   // A turn the device gives no command buffer draws nothing.
   SDL_GPUCommandBuffer* acquired = tryAcquireCommands("frame");
   if (acquired == nullptr) return;
@@ -60,7 +63,7 @@ void Renderer::present(const Frame& frame) {
   // Raised once the command buffer has gone to SDL: one that holds a
   // swapchain texture can only be submitted, never cancelled.
   std::optional<std::string> windowFailure;
-  if (window_ != nullptr && blit_) {
+  if (window_ != nullptr && blitPipeline() != nullptr) {
     SDL_GPUTexture* swapchain = nullptr;
     Uint32 swapWidth = 0;
     Uint32 swapHeight = 0;
@@ -120,7 +123,7 @@ void Renderer::blitToWindow(SDL_GPURenderPass* pass, SDL_GPUTexture* output, std
   SDL_SetGPUViewport(pass, &viewport);
   const SDL_Rect clip{scissor.x, scissor.y, scissor.width, scissor.height};
   SDL_SetGPUScissor(pass, &clip);
-  SDL_BindGPUGraphicsPipeline(pass, blit_.get());
+  SDL_BindGPUGraphicsPipeline(pass, blitPipeline());
   const SDL_GPUTextureSamplerBinding source{
       output, presentFilter_ == 1 ? bilinearSampler_.get() : nearestSampler_.get()};
   SDL_BindGPUFragmentSamplers(pass, 0, &source, 1);

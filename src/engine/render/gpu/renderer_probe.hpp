@@ -50,7 +50,7 @@ class RendererProbe {
   bool smoothMotion() const { return renderer_.smoothMotion_; }
   std::int32_t smoothTransforms() const { return renderer_.smoothTransforms_; }
   std::size_t pipelineCount() const { return renderer_.pipelineCount(); }
-  bool hasBlitPipeline() const { return static_cast<bool>(renderer_.blit_); }
+  bool hasBlitPipeline() const { return renderer_.blitPipeline() != nullptr; }
   std::uint64_t storeGeneration() const { return renderer_.storeGeneration_; }
   const RenderStats& stats() const { return renderer_.stats_; }
   SDL_GPUTexture* lastOutput() const { return renderer_.lastOutput_; }

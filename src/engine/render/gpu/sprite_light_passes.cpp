@@ -322,8 +322,9 @@ void Renderer::FrameRecorder::compositeHalos(std::size_t layer, SDL_GPUTexture* 
   const std::vector<HaloBatch>& halos = context_.lights[layer].halos;
   const EmissionAtlasSet& set = effects_.emission;
   const Renderer& r = renderer_;
-  if (halos.empty() || effects_.litLayers[layer] == 0 || !r.pipelines_[kHaloComposite] ||
-      !set.atlas || !set.rects || target == snapshot) {
+  if (halos.empty() || effects_.litLayers[layer] == 0 ||
+      renderer_.pipeline(kHaloComposite) == nullptr || !set.atlas || !set.rects ||
+      target == snapshot) {
     return;
   }
   endOpenPass();
