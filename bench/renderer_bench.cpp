@@ -10,6 +10,9 @@
 // texture baseline, an unchanged one within 1.1 times the clear-and-present).
 // The repetitions of all of them are interleaved, so that the ratios compare
 // times taken under the same load.
+// A third baseline runs the changed ghost frame's passes with nothing but a
+// plain copy in each: its ratio to the texture baseline is the least the
+// ghost frame can reach while it keeps those passes.
 // A frame whose 40 sprites each carry a Glow is timed beside the plain one,
 // off-screen, and its time printed as a ratio to it.
 // Run under Xvfb; the numbers are those of whatever Vulkan driver SDL finds,
@@ -258,13 +261,99 @@ void BM_BaselineClearAndPresent(benchmark::State& state) {
   SDL_WaitForGPUIdle(device);
 }
 
-// Baseline: a 160 x 144 picture uploaded every frame and drawn four times
-// enlarged into the window.
-void BM_BaselineTextureUploadAndDraw(benchmark::State& state) {
-  SDL_GPUDevice* device = Display::get().device(state);
-  if (device == nullptr) return;
-  SDL_Window* window = Display::get().window();
-  const auto shader = [&](const char* name, SDL_GPUShaderStage stage, Uint32 samplers) {
+// What the drawn baselines share, made with SDL's GPU API alone: a 160 x 144
+// picture uploaded every turn, and pipelines that draw a texture over a whole
+// target (the renderer's plain copy shader) into the window and into a
+// target of the renderer's own format. Released with the object.
+class BareDrawing {
+ public:
+  static constexpr SDL_GPUTextureFormat kSceneFormat = SDL_GPU_TEXTUREFORMAT_R16G16B16A16_FLOAT;
+
+  BareDrawing(SDL_GPUDevice* device, SDL_Window* window) : device_(device) {
+    SDL_GPUShader* vertex = shader("fullscreen.vert", SDL_GPU_SHADERSTAGE_VERTEX, 0);
+    SDL_GPUShader* fragment = shader("copy.frag", SDL_GPU_SHADERSTAGE_FRAGMENT, 1);
+    if (vertex != nullptr && fragment != nullptr) {
+      toWindow_ = pipeline(vertex, fragment, SDL_GetGPUSwapchainTextureFormat(device, window));
+      toScene_ = pipeline(vertex, fragment, kSceneFormat);
+    }
+    if (vertex != nullptr) SDL_ReleaseGPUShader(device, vertex);
+    if (fragment != nullptr) SDL_ReleaseGPUShader(device, fragment);
+    picture_ = texture(SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, SDL_GPU_TEXTUREUSAGE_SAMPLER,
+                       kLogicalW, kLogicalH);
+    const SDL_GPUSamplerCreateInfo samplerInfo{};
+    sampler_ = SDL_CreateGPUSampler(device, &samplerInfo);
+    SDL_GPUTransferBufferCreateInfo transferInfo{};
+    transferInfo.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
+    transferInfo.size = kLogicalW * kLogicalH * 4;
+    transfer_ = SDL_CreateGPUTransferBuffer(device, &transferInfo);
+    pixels_.resize(transferInfo.size);
+    ready_ = toWindow_ != nullptr && toScene_ != nullptr && picture_ != nullptr &&
+             sampler_ != nullptr && transfer_ != nullptr;
+  }
+  ~BareDrawing() {
+    for (SDL_GPUTexture* t : textures_) SDL_ReleaseGPUTexture(device_, t);
+    if (transfer_ != nullptr) SDL_ReleaseGPUTransferBuffer(device_, transfer_);
+    if (sampler_ != nullptr) SDL_ReleaseGPUSampler(device_, sampler_);
+    if (toScene_ != nullptr) SDL_ReleaseGPUGraphicsPipeline(device_, toScene_);
+    if (toWindow_ != nullptr) SDL_ReleaseGPUGraphicsPipeline(device_, toWindow_);
+  }
+  BareDrawing(const BareDrawing&) = delete;
+  BareDrawing& operator=(const BareDrawing&) = delete;
+
+  // False, with SDL's reason skipped on `state`, when anything failed.
+  bool ready(benchmark::State& state) const {
+    if (!ready_) state.SkipWithError(SDL_GetError());
+    return ready_;
+  }
+
+  // A texture the size of the window's picture in the renderer's format, or
+  // null.
+  SDL_GPUTexture* sceneTarget() {
+    return texture(kSceneFormat, SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET,
+                   kLogicalW * kScale, kLogicalH * kScale);
+  }
+
+  // A turn's command buffer with the picture's upload recorded on it; null,
+  // with SDL's reason skipped on `state`, when either fails.
+  SDL_GPUCommandBuffer* beginTurn(benchmark::State& state) {
+    SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device_);
+    if (commands != nullptr && upload(commands)) return commands;
+    state.SkipWithError(SDL_GetError());
+    if (commands != nullptr) SDL_CancelGPUCommandBuffer(commands);
+    return nullptr;
+  }
+  SDL_GPUTexture* picture() const { return picture_; }
+
+  // `source` drawn over the whole of a pass into the window or into a scene
+  // target.
+  void drawWindow(SDL_GPURenderPass* pass, SDL_GPUTexture* source) const {
+    draw(pass, toWindow_, source);
+  }
+  void drawScene(SDL_GPURenderPass* pass, SDL_GPUTexture* source) const {
+    draw(pass, toScene_, source);
+  }
+
+ private:
+  // One pixel of the picture changes and all of it is uploaded; false when
+  // the transfer buffer cannot be mapped.
+  bool upload(SDL_GPUCommandBuffer* commands) {
+    pixels_[static_cast<std::size_t>(turn_++ * 4) % pixels_.size()] ^= 0xFF;
+    void* mapped = SDL_MapGPUTransferBuffer(device_, transfer_, true);
+    if (mapped == nullptr) return false;
+    std::memcpy(mapped, pixels_.data(), pixels_.size());
+    SDL_UnmapGPUTransferBuffer(device_, transfer_);
+    SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(commands);
+    SDL_GPUTextureTransferInfo from{transfer_, 0, kLogicalW, kLogicalH};
+    SDL_GPUTextureRegion to{};
+    to.texture = picture_;
+    to.w = kLogicalW;
+    to.h = kLogicalH;
+    to.d = 1;
+    SDL_UploadToGPUTexture(copy, &from, &to, false);
+    SDL_EndGPUCopyPass(copy);
+    return true;
+  }
+  SDL_GPUShader* shader(const char* name, SDL_GPUShaderStage stage, Uint32 samplers) const {
     const std::span<const std::uint8_t> code = travune::spirvCode(name);
     SDL_GPUShaderCreateInfo info{};
     info.code = code.data();
@@ -273,74 +362,129 @@ void BM_BaselineTextureUploadAndDraw(benchmark::State& state) {
     info.format = SDL_GPU_SHADERFORMAT_SPIRV;
     info.stage = stage;
     info.num_samplers = samplers;
-    return SDL_CreateGPUShader(device, &info);
-  };
-  SDL_GPUShader* vertex = shader("fullscreen.vert", SDL_GPU_SHADERSTAGE_VERTEX, 0);
-  SDL_GPUShader* fragment = shader("copy.frag", SDL_GPU_SHADERSTAGE_FRAGMENT, 1);
-  SDL_GPUColorTargetDescription colour{};
-  colour.format = SDL_GetGPUSwapchainTextureFormat(device, window);
-  SDL_GPUGraphicsPipelineCreateInfo pipelineInfo{};
-  pipelineInfo.vertex_shader = vertex;
-  pipelineInfo.fragment_shader = fragment;
-  pipelineInfo.primitive_type = SDL_GPU_PRIMITIVETYPE_TRIANGLELIST;
-  pipelineInfo.target_info.color_target_descriptions = &colour;
-  pipelineInfo.target_info.num_color_targets = 1;
-  SDL_GPUGraphicsPipeline* pipeline = SDL_CreateGPUGraphicsPipeline(device, &pipelineInfo);
-  SDL_ReleaseGPUShader(device, vertex);
-  SDL_ReleaseGPUShader(device, fragment);
-  SDL_GPUTextureCreateInfo textureInfo{};
-  textureInfo.type = SDL_GPU_TEXTURETYPE_2D;
-  textureInfo.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
-  textureInfo.usage = SDL_GPU_TEXTUREUSAGE_SAMPLER;
-  textureInfo.width = kLogicalW;
-  textureInfo.height = kLogicalH;
-  textureInfo.layer_count_or_depth = 1;
-  textureInfo.num_levels = 1;
-  SDL_GPUTexture* texture = SDL_CreateGPUTexture(device, &textureInfo);
-  SDL_GPUSamplerCreateInfo samplerInfo{};
-  SDL_GPUSampler* sampler = SDL_CreateGPUSampler(device, &samplerInfo);
-  SDL_GPUTransferBufferCreateInfo transferInfo{};
-  transferInfo.usage = SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD;
-  transferInfo.size = kLogicalW * kLogicalH * 4;
-  SDL_GPUTransferBuffer* transfer = SDL_CreateGPUTransferBuffer(device, &transferInfo);
-  if (pipeline == nullptr || texture == nullptr || sampler == nullptr || transfer == nullptr) {
-    state.SkipWithError(SDL_GetError());
-  } else {
-    std::vector<std::uint8_t> pixels(transferInfo.size);
-    int turn = 0;
-    for (auto _ : state) {
-      pixels[static_cast<std::size_t>(turn++ * 4) % pixels.size()] ^= 0xFF;
-      void* mapped = SDL_MapGPUTransferBuffer(device, transfer, true);
-      std::memcpy(mapped, pixels.data(), pixels.size());
-      SDL_UnmapGPUTransferBuffer(device, transfer);
-      SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device);
-      SDL_GPUCopyPass* copy = SDL_BeginGPUCopyPass(commands);
-      SDL_GPUTextureTransferInfo from{transfer, 0, kLogicalW, kLogicalH};
-      SDL_GPUTextureRegion to{};
-      to.texture = texture;
-      to.w = kLogicalW;
-      to.h = kLogicalH;
-      to.d = 1;
-      SDL_UploadToGPUTexture(copy, &from, &to, false);
-      SDL_EndGPUCopyPass(copy);
-      if (SDL_GPURenderPass* pass = beginWindowClearPass(commands, window)) {
-        const SDL_GPUViewport viewport{0.0f, 0.0f, kLogicalW * kScale, kLogicalH * kScale,
-                                       0.0f, 1.0f};
-        SDL_SetGPUViewport(pass, &viewport);
-        SDL_BindGPUGraphicsPipeline(pass, pipeline);
-        const SDL_GPUTextureSamplerBinding binding{texture, sampler};
-        SDL_BindGPUFragmentSamplers(pass, 0, &binding, 1);
-        SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
-        SDL_EndGPURenderPass(pass);
-      }
-      SDL_SubmitGPUCommandBuffer(commands);
-    }
-    SDL_WaitForGPUIdle(device);
+    return SDL_CreateGPUShader(device_, &info);
   }
-  if (transfer != nullptr) SDL_ReleaseGPUTransferBuffer(device, transfer);
-  if (sampler != nullptr) SDL_ReleaseGPUSampler(device, sampler);
-  if (texture != nullptr) SDL_ReleaseGPUTexture(device, texture);
-  if (pipeline != nullptr) SDL_ReleaseGPUGraphicsPipeline(device, pipeline);
+  SDL_GPUGraphicsPipeline* pipeline(SDL_GPUShader* vertex, SDL_GPUShader* fragment,
+                                    SDL_GPUTextureFormat format) const {
+    SDL_GPUColorTargetDescription colour{};
+    colour.format = format;
+    SDL_GPUGraphicsPipelineCreateInfo info{};
+    info.vertex_shader = vertex;
+    info.fragment_shader = fragment;
+    info.primitive_type = SDL_GPU_PRIMITIVETYPE_TRIANGLELIST;
+    info.target_info.color_target_descriptions = &colour;
+    info.target_info.num_color_targets = 1;
+    return SDL_CreateGPUGraphicsPipeline(device_, &info);
+  }
+  SDL_GPUTexture* texture(SDL_GPUTextureFormat format, SDL_GPUTextureUsageFlags usage, Uint32 w,
+                          Uint32 h) {
+    SDL_GPUTextureCreateInfo info{};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = format;
+    info.usage = usage;
+    info.width = w;
+    info.height = h;
+    info.layer_count_or_depth = 1;
+    info.num_levels = 1;
+    SDL_GPUTexture* made = SDL_CreateGPUTexture(device_, &info);
+    if (made != nullptr) textures_.push_back(made);
+    return made;
+  }
+  void draw(SDL_GPURenderPass* pass, SDL_GPUGraphicsPipeline* pipeline,
+            SDL_GPUTexture* source) const {
+    const SDL_GPUViewport viewport{0.0f, 0.0f, kLogicalW * kScale, kLogicalH * kScale, 0.0f, 1.0f};
+    SDL_SetGPUViewport(pass, &viewport);
+    SDL_BindGPUGraphicsPipeline(pass, pipeline);
+    const SDL_GPUTextureSamplerBinding binding{source, sampler_};
+    SDL_BindGPUFragmentSamplers(pass, 0, &binding, 1);
+    SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
+  }
+
+  SDL_GPUDevice* device_;
+  SDL_GPUGraphicsPipeline* toWindow_ = nullptr;
+  SDL_GPUGraphicsPipeline* toScene_ = nullptr;
+  std::vector<SDL_GPUTexture*> textures_;
+  SDL_GPUTexture* picture_ = nullptr;
+  SDL_GPUSampler* sampler_ = nullptr;
+  SDL_GPUTransferBuffer* transfer_ = nullptr;
+  std::vector<std::uint8_t> pixels_;
+  int turn_ = 0;
+  bool ready_ = false;
+};
+
+// Baseline: a 160 x 144 picture uploaded every frame and drawn four times
+// enlarged into the window.
+void BM_BaselineTextureUploadAndDraw(benchmark::State& state) {
+  SDL_GPUDevice* device = Display::get().device(state);
+  if (device == nullptr) return;
+  SDL_Window* window = Display::get().window();
+  BareDrawing bare(device, window);
+  if (!bare.ready(state)) return;
+  for (auto _ : state) {
+    SDL_GPUCommandBuffer* commands = bare.beginTurn(state);
+    if (commands == nullptr) break;
+    if (SDL_GPURenderPass* pass = beginWindowClearPass(commands, window)) {
+      bare.drawWindow(pass, bare.picture());
+      SDL_EndGPURenderPass(pass);
+    }
+    SDL_SubmitGPUCommandBuffer(commands);
+  }
+  SDL_WaitForGPUIdle(device);
+}
+
+// Baseline: the changed ghost frame's passes with nothing in them but the
+// plain copy: the uploaded picture enlarged into a cleared target of the
+// renderer's format (the board), that copied whole into a second (the ghost's
+// pass over the scene), the block of 40 sprites' area copied over it again
+// (the sprites) and the result drawn into the window. No change of shaders
+// takes the ghost frame below this; the ratio printed is that frame's floor
+// while its passes stay as they are.
+void BM_BaselineGhostFramePasses(benchmark::State& state) {
+  SDL_GPUDevice* device = Display::get().device(state);
+  if (device == nullptr) return;
+  SDL_Window* window = Display::get().window();
+  BareDrawing bare(device, window);
+  SDL_GPUTexture* board = bare.sceneTarget();
+  SDL_GPUTexture* scene = bare.sceneTarget();
+  if (!bare.ready(state)) return;
+  if (board == nullptr || scene == nullptr) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  const auto scenePass = [](SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target,
+                            SDL_GPULoadOp load) {
+    SDL_GPUColorTargetInfo info{};
+    info.texture = target;
+    info.load_op = load;
+    info.store_op = SDL_GPU_STOREOP_STORE;
+    return SDL_BeginGPURenderPass(commands, &info, 1, nullptr);
+  };
+  // Where the scene's 40 sprites lie, in window pixels.
+  const SDL_Rect sprites{16 * kScale, 16 * kScale, 80 * kScale, 32 * kScale};
+  for (auto _ : state) {
+    SDL_GPUCommandBuffer* commands = bare.beginTurn(state);
+    if (commands == nullptr) break;
+    SDL_GPURenderPass* pass = scenePass(commands, board, SDL_GPU_LOADOP_CLEAR);
+    if (pass != nullptr) {
+      bare.drawScene(pass, bare.picture());
+      SDL_EndGPURenderPass(pass);
+    }
+    if ((pass = scenePass(commands, scene, SDL_GPU_LOADOP_DONT_CARE)) != nullptr) {
+      bare.drawScene(pass, board);
+      SDL_EndGPURenderPass(pass);
+    }
+    if ((pass = scenePass(commands, scene, SDL_GPU_LOADOP_LOAD)) != nullptr) {
+      SDL_SetGPUScissor(pass, &sprites);
+      bare.drawScene(pass, board);
+      SDL_EndGPURenderPass(pass);
+    }
+    if ((pass = beginWindowClearPass(commands, window)) != nullptr) {
+      bare.drawWindow(pass, scene);
+      SDL_EndGPURenderPass(pass);
+    }
+    SDL_SubmitGPUCommandBuffer(commands);
+  }
+  SDL_WaitForGPUIdle(device);
 }
 
 #define RENDERER_BENCHMARK(name) \
@@ -353,6 +497,7 @@ RENDERER_BENCHMARK(BM_PresentChangedFrame);
 RENDERER_BENCHMARK(BM_PresentUnchangedFrame);
 RENDERER_BENCHMARK(BM_BaselineClearAndPresent);
 RENDERER_BENCHMARK(BM_BaselineTextureUploadAndDraw);
+RENDERER_BENCHMARK(BM_BaselineGhostFramePasses);
 RENDERER_BENCHMARK(BM_PresentChangedGhostFrame);
 RENDERER_BENCHMARK(BM_PresentUnchangedGhostFrame);
 
@@ -384,6 +529,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ratio("BM_PresentChangedGhostFrame", "BM_BaselineClearAndPresent", 0.0);
     ratio("BM_PresentUnchangedGhostFrame", "BM_BaselineTextureUploadAndDraw", 0.0);
     ratio("BM_CompileAndDrawChangedGlowFrame", "BM_CompileAndDrawChangedFrame", 0.0);
+    ratio("BM_BaselineGhostFramePasses", "BM_BaselineTextureUploadAndDraw", 0.0);
   }
 
  private:
