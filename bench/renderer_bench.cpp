@@ -287,7 +287,7 @@ class BareDrawing {
     transferInfo.size = kLogicalW * kLogicalH * 4;
     transfer_ = SDL_CreateGPUTransferBuffer(device, &transferInfo);
     pixels_.resize(transferInfo.size);
-    ready_ = toWindow_ != nullptr && toScene_ != nullptr && picture_ != nullptr &&
+    ready_ = ready_ && toWindow_ != nullptr && toScene_ != nullptr && picture_ != nullptr &&
              sampler_ != nullptr && transfer_ != nullptr;
   }
   ~BareDrawing() {
@@ -300,14 +300,15 @@ class BareDrawing {
   BareDrawing(const BareDrawing&) = delete;
   BareDrawing& operator=(const BareDrawing&) = delete;
 
-  // False, with SDL's reason skipped on `state`, when anything failed.
+  // False, with SDL's reason skipped on `state`, when anything made so far
+  // failed.
   bool ready(benchmark::State& state) const {
     if (!ready_) state.SkipWithError(SDL_GetError());
     return ready_;
   }
 
   // A texture the size of the window's picture in the renderer's format, or
-  // null.
+  // null (and the drawing no longer ready).
   SDL_GPUTexture* sceneTarget() {
     return texture(kSceneFormat, SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET,
                    kLogicalW * kScale, kLogicalH * kScale);
@@ -388,6 +389,7 @@ class BareDrawing {
     info.num_levels = 1;
     SDL_GPUTexture* made = SDL_CreateGPUTexture(device_, &info);
     if (made != nullptr) textures_.push_back(made);
+    ready_ = ready_ && made != nullptr;
     return made;
   }
   void draw(SDL_GPURenderPass* pass, SDL_GPUGraphicsPipeline* pipeline,
@@ -409,7 +411,7 @@ class BareDrawing {
   SDL_GPUTransferBuffer* transfer_ = nullptr;
   std::vector<std::uint8_t> pixels_;
   int turn_ = 0;
-  bool ready_ = false;
+  bool ready_ = true;
 };
 
 // Baseline: a 160 x 144 picture uploaded every frame and drawn four times
@@ -447,10 +449,6 @@ void BM_BaselineGhostFramePasses(benchmark::State& state) {
   SDL_GPUTexture* board = bare.sceneTarget();
   SDL_GPUTexture* scene = bare.sceneTarget();
   if (!bare.ready(state)) return;
-  if (board == nullptr || scene == nullptr) {
-    state.SkipWithError(SDL_GetError());
-    return;
-  }
   const auto scenePass = [](SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target,
                             SDL_GPULoadOp load) {
     SDL_GPUColorTargetInfo info{};
