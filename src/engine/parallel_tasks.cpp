@@ -7,7 +7,11 @@ namespace travune {
 
 ParallelTasks::ParallelTasks(std::size_t count, std::function<void(std::size_t)> task,
                              std::size_t threads)
-    : count_(count), task_(std::move(task)), done_(count, false), failedAt_(count) {
+    : count_(count),
+      task_(std::move(task)),
+      done_(count, false),
+      ran_(count, false),
+      failedAt_(count) {
   const std::size_t wanted = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(count, 1));
   threads_.reserve(wanted);
   try {
@@ -46,6 +50,7 @@ void ParallelTasks::work() {
       failedAt_ = i;
       failure_ = thrown;
     }
+    ran_[i] = !thrown;
     done_[i] = true;
     finished_.notify_all();
   }
@@ -54,8 +59,11 @@ void ParallelTasks::work() {
 
 void ParallelTasks::wait(std::size_t i) {
   std::unique_lock<std::mutex> held(lock_);
-  finished_.wait(held, [&] { return i >= count_ || done_[i] || failedAt_ <= i; });
-  if (failedAt_ <= i) std::rethrow_exception(failure_);
+  finished_.wait(held, [&] { return i >= count_ || done_[i] || failedAt_ < i; });
+  // A caller that was told task i ran goes on relying on it, so a later
+  // failure of a task before it must not make this wait throw.
+  if (i < count_ && ran_[i]) return;
+  if (failure_) std::rethrow_exception(failure_);
 }
 
 void ParallelTasks::waitAll() {

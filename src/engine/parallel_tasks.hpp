@@ -24,9 +24,11 @@ class ParallelTasks {
   ParallelTasks(const ParallelTasks&) = delete;
   ParallelTasks& operator=(const ParallelTasks&) = delete;
 
-  // Blocks until task i has run. Throws the exception of the lowest task
-  // that threw, when that is task i or one before it (so task i never ran or
-  // need not be relied on).
+  // Blocks until task i has run, and from then on returns at once, whatever
+  // fails later. Throws the exception of the lowest task that threw when
+  // task i threw, or when one before it threw while task i had not run (so
+  // task i may never run). A failure after task i ran is left to
+  // rethrowFailure and waitAll.
   void wait(std::size_t i);
   // Blocks until every task has run or been skipped; throws the exception of
   // the lowest task that threw.
@@ -44,6 +46,7 @@ class ParallelTasks {
   std::condition_variable finished_;
   std::size_t next_ = 0;    // the next task to start
   std::vector<bool> done_;  // per task: ran, threw or was skipped
+  std::vector<bool> ran_;   // per task: ran without throwing
   std::size_t failedAt_;    // the lowest task that threw; count_ when none
   std::exception_ptr failure_;
   bool stopping_ = false;

@@ -74,10 +74,40 @@ TEST(ParallelTasks, TheLowestTaskThatThrowsReachesTheOwner) {
   } catch (const std::invalid_argument& error) {
     EXPECT_STREQ(error.what(), "task 7");
   }
-  // Every later wait tells the same, and the tasks before it all ran.
-  EXPECT_THROW(tasks.wait(30), std::invalid_argument);
+  // Every later wait for a task that threw or may not have run tells the
+  // same, and the tasks before it all ran.
+  EXPECT_THROW(tasks.wait(7), std::invalid_argument);
+  EXPECT_THROW(tasks.wait(25), std::invalid_argument);
   EXPECT_THROW(tasks.rethrowFailure(), std::invalid_argument);
   for (std::size_t i = 0; i <= 7; ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i;
+}
+
+// The owner goes on relying on a task it was told had run, so a failure of
+// a task before it, coming later, leaves its wait returning.
+TEST(ParallelTasks, AWaitThatReturnedKeepsReturningWhenAnEarlierTaskFailsLater) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool released = false;
+  ParallelTasks tasks(
+      3,
+      [&](std::size_t i) {
+        if (i != 0) return;
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait_for(held, kHang, [&] { return released; });
+        throw std::runtime_error("task 0");
+      },
+      2);
+  tasks.wait(2);
+  {
+    const std::lock_guard<std::mutex> held(lock);
+    released = true;
+  }
+  changed.notify_all();
+  EXPECT_THROW(tasks.waitAll(), std::runtime_error);
+  EXPECT_NO_THROW(tasks.wait(2));
+  EXPECT_NO_THROW(tasks.wait(1));
+  EXPECT_THROW(tasks.wait(0), std::runtime_error);
+  EXPECT_THROW(tasks.rethrowFailure(), std::runtime_error);
 }
 
 // On one thread the tasks run in order, as a loop would, up to the first

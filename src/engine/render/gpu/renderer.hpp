@@ -237,7 +237,8 @@ class Renderer {
   // Starts compiling every pipeline on threads of the renderer's own.
   void createPipelines();
   // A pipeline, once it is made; throws when it, or one compiled before it,
-  // could not be made. `blitPipeline` is null without a window.
+  // could not be made before it was. Once returned, a pipeline is returned
+  // again whatever fails later. `blitPipeline` is null without a window.
   SDL_GPUGraphicsPipeline* pipeline(std::size_t id);
   SDL_GPUGraphicsPipeline* blitPipeline();
   GpuPipeline createBelowCustomPipeline(std::string_view fragmentSource);
@@ -267,9 +268,9 @@ class Renderer {
   bool failsForTesting(std::string_view failure) const;
 
   // The present step's blit of the composed picture, letterboxed, into the
-  // window's render pass.
-  void blitToWindow(SDL_GPURenderPass* pass, SDL_GPUTexture* output, std::int32_t swapWidth,
-                    std::int32_t swapHeight);
+  // window's render pass, with the blit pipeline the present step fetched.
+  void blitToWindow(SDL_GPURenderPass* pass, SDL_GPUGraphicsPipeline* blit, SDL_GPUTexture* output,
+                    std::int32_t swapWidth, std::int32_t swapHeight);
 
   // What a frame finds queued for the stores when it starts.
   struct PendingStoreUploads {

@@ -60,10 +60,23 @@ void Renderer::present(const Frame& frame) {
     if (settled) lastHash_ = hash;
   }
 
+  // Fetched once, before the window's pass: a wait that threw inside the
+  // pass would leave it open in a command buffer that must be submitted.
+  SDL_GPUGraphicsPipeline* blit = nullptr;
+  try {
+    blit = blitPipeline();
+  } catch (...) {
+    // A pipeline failed while the frame was compiled: the command buffer is
+    // cancelled, so nothing recorded in it reaches the GPU.
+    abandonFrame(pending);
+    lastOutput_ = nullptr;
+    throw;
+  }
+
   // Raised once the command buffer has gone to SDL: one that holds a
   // swapchain texture can only be submitted, never cancelled.
   std::optional<std::string> windowFailure;
-  if (window_ != nullptr && blitPipeline() != nullptr) {
+  if (blit != nullptr) {
     SDL_GPUTexture* swapchain = nullptr;
     Uint32 swapWidth = 0;
     Uint32 swapHeight = 0;
@@ -89,7 +102,7 @@ void Renderer::present(const Frame& frame) {
       }
       try {
         SDL_GPURenderPass* pass = beginRenderPass(commands.get(), target, "window");
-        blitToWindow(pass, output, static_cast<std::int32_t>(swapWidth),
+        blitToWindow(pass, blit, output, static_cast<std::int32_t>(swapWidth),
                      static_cast<std::int32_t>(swapHeight));
         SDL_EndGPURenderPass(pass);
       } catch (const std::runtime_error& error) {
@@ -109,8 +122,8 @@ void Renderer::present(const Frame& frame) {
   if (windowFailure) throw std::runtime_error(*windowFailure);
 }
 
-void Renderer::blitToWindow(SDL_GPURenderPass* pass, SDL_GPUTexture* output, std::int32_t sw,
-                            std::int32_t sh) {
+void Renderer::blitToWindow(SDL_GPURenderPass* pass, SDL_GPUGraphicsPipeline* blit,
+                            SDL_GPUTexture* output, std::int32_t sw, std::int32_t sh) {
   const BlitRect rect = letterboxRect(sw, sh, targetWidth_, targetHeight_);
   const BlitRect scissor = letterboxScissor(rect, sw, sh);
   if (rect.width <= 0 || scissor.width <= 0 || scissor.height <= 0) return;
@@ -123,7 +136,7 @@ void Renderer::blitToWindow(SDL_GPURenderPass* pass, SDL_GPUTexture* output, std
   SDL_SetGPUViewport(pass, &viewport);
   const SDL_Rect clip{scissor.x, scissor.y, scissor.width, scissor.height};
   SDL_SetGPUScissor(pass, &clip);
-  SDL_BindGPUGraphicsPipeline(pass, blitPipeline());
+  SDL_BindGPUGraphicsPipeline(pass, blit);
   const SDL_GPUTextureSamplerBinding source{
       output, presentFilter_ == 1 ? bilinearSampler_.get() : nearestSampler_.get()};
   SDL_BindGPUFragmentSamplers(pass, 0, &source, 1);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "engine/host_loop.hpp"
+#include "engine/parallel_tasks.hpp"
 #include "engine/render/frame.hpp"
 #include "engine/render/gpu/gpu_upload.hpp"
 #include "engine/render/gpu/renderer.hpp"
@@ -88,6 +90,21 @@ class RendererProbe {
   void setGpuCallFault(std::function<bool(std::string_view failure)> fault) const {
     renderer_.gpuCallFaultForTesting_ = std::move(fault);
   }
+
+  // No device here refuses a pipeline, let alone while frames go on, so a
+  // test puts `build` in the place of the pipelines' compilation, run on
+  // `threads` threads of its own, once every pipeline is made. Task k stands
+  // for the pipeline compiled k-th (pipelineTask and blitPipelineTask say
+  // which); one that throws is that pipeline failing as when the device
+  // refuses it. The pipelines made before stay in use.
+  void replacePipelineBuilds(std::function<void(std::size_t task)> build,
+                             std::size_t threads) const {
+    renderer_.pipelineBuilds_->waitAll();
+    const std::size_t count = Renderer::kPipelineCount + (renderer_.window_ != nullptr ? 1 : 0);
+    renderer_.pipelineBuilds_ = std::make_unique<ParallelTasks>(count, std::move(build), threads);
+  }
+  std::size_t pipelineTask(std::size_t id) const { return renderer_.pipelineTask_.at(id); }
+  std::size_t blitPipelineTask() const { return renderer_.pipelineTask_[Renderer::kBlitIndex]; }
 
   // While on, every render or copy pass a compiled frame records is listed
   // as "target: pipeline pipeline ..." (a pass that only clears lists none)

@@ -2,13 +2,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 
 #include "engine/asset_root.hpp"
 #include "engine/engine_config.hpp"
 #include "engine/host_loop.hpp"
+#include "engine/render/gpu/pipeline_table.hpp"
 #include "engine/render/gpu/renderer.hpp"
 #include "engine/render/gpu/renderer_probe.hpp"
 #include "engine/render/gpu/sprite_coverage.hpp"
@@ -196,6 +200,107 @@ TEST_F(PresentTest, AWindowPassThatCannotBeginFailsTheTurnOnceTheFrameIsSubmitte
       << "the frame itself was drawn";
   renderer_->present(frame_);
   EXPECT_EQ(compiled(), 1u) << "the next turn shows the same picture";
+}
+
+// The pipelines are compiled while frames go on, so one made before the blit
+// pipeline can fail after the present step has fetched that: here it fails
+// as the window's pass begins. The pass still ends before the frame goes to
+// the GPU (SDL's debug mode, on for these tests, refuses a command buffer
+// with a pass open), and the failure is reported by the next present.
+TEST_F(PresentTest, APipelineThatFailsDuringAPresentLeavesNoPassOpen) {
+  publishFrameTiming(FrameTiming{});
+  // A frame of tiles never waits for the sprite pipeline.
+  const std::size_t failing = probe().pipelineTask(kSprite);
+  ASSERT_LT(failing, probe().blitPipelineTask());
+  std::mutex lock;
+  std::condition_variable changed;
+  bool released = false;
+  const auto release = [&] {
+    {
+      const std::lock_guard<std::mutex> held(lock);
+      released = true;
+    }
+    changed.notify_all();
+  };
+  probe().replacePipelineBuilds(
+      [&](std::size_t task) {
+        if (task != failing) return;
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait_for(held, std::chrono::seconds(60), [&] { return released; });
+        throw std::runtime_error(
+            "SDL_CreateGPUGraphicsPipeline (sprite) failed: made to fail by a test");
+      },
+      2);
+  bool failedDuringPresent = false;
+  probe().setGpuCallFault([&](std::string_view failure) {
+    if (failure == "SDL_BeginGPURenderPass (window) failed" && !failedDuringPresent) {
+      release();
+      try {
+        probe().pipelineCount();  // waits for every task, so for the failure
+      } catch (const std::runtime_error&) {
+        failedDuringPresent = true;
+      }
+    }
+    return false;
+  });
+  const test::IgnoredAssertions assertions;
+
+  EXPECT_NO_THROW(renderer_->present(frame_));
+  release();
+  probe().setGpuCallFault({});
+  EXPECT_TRUE(failedDuringPresent) << "the window's pass was not begun";
+  EXPECT_EQ(assertions.count(), 0) << "SDL's debug mode refused what the present step submitted";
+  try {
+    renderer_->present(frame_);
+    ADD_FAILURE() << "a present after a pipeline failed went on";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(),
+                 "SDL_CreateGPUGraphicsPipeline (sprite) failed: made to fail by a test");
+  }
+}
+
+// The blit pipeline failing while a frame is compiled fails the turn before
+// the window's pass, and the frame is abandoned as one that failed to submit.
+TEST_F(PresentTest, ABlitPipelineThatFailsWhileAFrameIsCompiledAbandonsTheFrame) {
+  publishFrameTiming(FrameTiming{});
+  const std::size_t blit = probe().blitPipelineTask();
+  std::mutex lock;
+  std::condition_variable changed;
+  bool released = false;
+  const auto release = [&] {
+    {
+      const std::lock_guard<std::mutex> held(lock);
+      released = true;
+    }
+    changed.notify_all();
+  };
+  probe().replacePipelineBuilds(
+      [&](std::size_t task) {
+        if (task != blit) return;
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait_for(held, std::chrono::seconds(60), [&] { return released; });
+        throw std::runtime_error(
+            "SDL_CreateGPUGraphicsPipeline (blit) failed: made to fail by a test");
+      },
+      2);
+  probe().setRecordingFault([&] {
+    release();
+    try {
+      probe().pipelineCount();
+    } catch (const std::runtime_error&) {
+    }
+  });
+  try {
+    renderer_->present(frame_);
+    ADD_FAILURE() << "a frame was presented without its blit pipeline";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(),
+                 "SDL_CreateGPUGraphicsPipeline (blit) failed: made to fail by a test");
+  }
+  release();
+  probe().setRecordingFault({});
+  EXPECT_EQ(compiled(), 1u) << "the frame was compiled";
+  EXPECT_EQ(probe().lastOutput(), nullptr) << "the abandoned frame's picture is kept";
 }
 
 TEST_F(PresentTest, AFrameInMotionIsCompiledEveryTurnAndOnceMoreWhenItSettles) {
