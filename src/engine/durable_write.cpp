@@ -47,6 +47,10 @@ const char* stepText(WriteStep step) {
       return "preparing the rename";
     case WriteStep::rename:
       return "moving the temporary file into place";
+    case WriteStep::moveAside:
+      return "moving the file aside";
+    case WriteStep::held:
+      return "replacing a file held as it is";
   }
   return "an unknown step";
 }

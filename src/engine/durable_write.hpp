@@ -24,6 +24,8 @@ enum class WriteStep : std::uint8_t {
   close,         // closing the temporary file
   beforeRename,  // a hook run before the rename refused to go on
   rename,        // moving the temporary file over the target
+  moveAside,     // renaming a file that could not be copied to where its copy goes
+  held,          // the file is held as it is until its store goes
 };
 
 // What a durable write reports: success, or the step that failed and the

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +152,9 @@ std::filesystem::path SaveStore::documentPath(std::string_view name) const {
 WriteResult SaveStore::write(std::string_view name, std::uint32_t schemaVersion,
                              std::span<const std::uint8_t> payload) const {
   documentPath(name);  // a name that is not flat throws before any file is touched
+  if (held_.contains(name)) {
+    return WriteResult::failure(WriteStep::held, EPERM);
+  }
   if (payload.size() > kMaxDocumentSize - kEnvelopeSize) {
     // A load would refuse it, so the old document stays.
     return WriteResult::failure(WriteStep::checkSize, EFBIG);
@@ -177,6 +181,21 @@ WriteResult SaveStore::copyDocument(std::string_view name, std::string_view copy
     return WriteResult::failure(WriteStep::readSource, error);
   }
   return replaceFile(copyName, {}, bytes);
+}
+
+WriteResult SaveStore::moveDocument(std::string_view name, std::string_view newName) const {
+  const std::filesystem::path document = documentPath(name);
+  const std::filesystem::path moved = documentPath(newName);
+  if (::rename(document.c_str(), moved.c_str()) != 0) {
+    return WriteResult::failure(WriteStep::moveAside, errno);
+  }
+  syncDirectory(root_);
+  return {};
+}
+
+void SaveStore::holdDocument(std::string_view name) {
+  documentPath(name);  // only a document's name is held
+  held_.emplace(name);
 }
 
 WriteResult SaveStore::replaceFile(std::string_view name, std::span<const std::uint8_t> first,

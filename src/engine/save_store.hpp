@@ -5,7 +5,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,11 +52,11 @@ class SaveStore {
   void setBeforeRename(std::function<void()> hook);
 
   // Durably replaces the document. False when any file step failed (the
-  // result names the step and the system's error) or the document would be
-  // larger than a load accepts (16 MiB with its envelope); the previous
-  // document then stays as it was. Nothing is logged here: the caller
-  // reports the failure. Throws std::invalid_argument for a name that is not
-  // a flat identifier.
+  // result names the step and the system's error), the document would be
+  // larger than a load accepts (16 MiB with its envelope) or it is held
+  // (WriteStep::held); the previous document then stays as it was. Nothing
+  // is logged here: the caller reports the failure. Throws
+  // std::invalid_argument for a name that is not a flat identifier.
   WriteResult write(std::string_view name, std::uint32_t schemaVersion,
                     std::span<const std::uint8_t> payload) const;
 
@@ -67,6 +69,20 @@ class SaveStore {
   // touched. Throws std::invalid_argument when either name is not a flat
   // identifier.
   WriteResult copyDocument(std::string_view name, std::string_view copyName) const;
+
+  // Renames the file of document `name`, whatever it is, to `newName` beside
+  // it, replacing an older file of that name; for a document that cannot be
+  // copied (unreadable, or no room for a copy), since a rename needs neither.
+  // False, naming WriteStep::moveAside and the system's error, when the
+  // rename fails; nothing is touched then. Throws std::invalid_argument when
+  // either name is not a flat identifier.
+  WriteResult moveDocument(std::string_view name, std::string_view newName) const;
+
+  // From now on, for as long as this store lives, every write of document
+  // `name` fails with WriteStep::held and touches no file: for a document
+  // that could neither be used nor put aside, so that nothing replaces the
+  // only copy of what it holds.
+  void holdDocument(std::string_view name);
 
   // The document brought up to the current version, or nothing when there
   // is no such file. Throws SaveStoreError when the file is unusable or
@@ -93,6 +109,7 @@ class SaveStore {
   std::optional<std::uint32_t> currentVersion_;
   std::map<std::uint32_t, SaveMigration> migrations_;
   std::function<void()> beforeRename_;
+  std::set<std::string, std::less<>> held_;
 };
 
 }  // namespace travune

@@ -38,19 +38,27 @@ void reportUnreadableRecord(travune::SaveStore& store, RecordFormat const& forma
                             std::string_view why) {
   const std::string copyName = std::string(format.name) + std::string(kUnreadableSuffix);
   const std::string copyPath = store.documentPath(copyName).string();
-  const travune::WriteResult kept = store.copyDocument(format.name, copyName);
+  travune::WriteResult kept = store.copyDocument(format.name, copyName);
+  const std::string copyFailure = kept.reason();
+  // A file that cannot be read, or no room for its copy, does not stop a
+  // rename, which keeps the file just as well.
+  if (!kept) kept = store.moveDocument(format.name, copyName);
   if (kept) {
     spdlog::error("{}; the unreadable file is kept as \"{}\"", why, copyPath);
-  } else {
-    spdlog::error("{}; the unreadable file could not be kept as \"{}\": {}", why, copyPath,
-                  kept.reason());
+    return;
   }
+  store.holdDocument(format.name);
+  spdlog::error(
+      "{}; the unreadable file could not be kept as \"{}\": {}; {}; it stays as it is and is not "
+      "saved over until Vastrel starts again",
+      why, copyPath, copyFailure, kept.reason());
 }
 
 bool writeRecordPayload(travune::SaveStore& store, RecordFormat const& format,
                         std::span<const std::uint8_t> payload) {
   const travune::WriteResult written = store.write(format.name, format.version, payload);
-  if (!written) {
+  // A held record was reported once, when it could not be loaded.
+  if (!written && written.failedStep() != travune::WriteStep::held) {
     spdlog::error("could not save \"{}\" in \"{}\": {}", format.name, store.root().string(),
                   written.reason());
   }

@@ -40,11 +40,16 @@ std::optional<std::vector<std::uint8_t>> loadRecordPayload(travune::SaveStore& s
 // What a loader does with a stored record it cannot use, before it goes on
 // with the defaults: the next save would write over the document, so its
 // file is first copied, byte for byte, to "<name>.unreadable" beside it
-// (replacing an older copy) for whoever wants to recover it. Then `why` is
-// logged at error level in one line that ends with where the copy went:
+// (replacing an older copy) for whoever wants to recover it; when it cannot
+// be copied (unreadable, too large, no room for the copy) it is renamed
+// there instead. Then `why` is logged at error level in one line that ends
+// with where the file went:
 //   <why>; the unreadable file is kept as "<path>.unreadable"
-// or, when it could not be copied (not a regular file, a full disk, ...):
-//   <why>; the unreadable file could not be kept as "<path>.unreadable": <step> failed: <error>
+// When it can be neither copied nor renamed, the store holds the document,
+// so that no save of this session replaces it, and the line says why:
+//   <why>; the unreadable file could not be kept as "<path>.unreadable": <copy step> failed:
+//   <error>; moving the file aside failed: <error>; it stays as it is and is not saved over
+//   until Vastrel starts again
 void reportUnreadableRecord(travune::SaveStore& store, RecordFormat const& format,
                             std::string_view why);
 
@@ -52,6 +57,7 @@ void reportUnreadableRecord(travune::SaveStore& store, RecordFormat const& forma
 // A failed write leaves the stored document as it was and is logged at
 // error level, naming the document, the store's folder and the reason:
 //   could not save "<name>" in "<folder>": <step> failed: <error>
+// but for a held document, whose loader already said why it is not saved.
 bool writeRecordPayload(travune::SaveStore& store, RecordFormat const& format,
                         std::span<const std::uint8_t> payload);
 

@@ -120,6 +120,10 @@ TEST(WriteResultTest, SuccessTestsTrueAndAFailureNamesItsStepAndTheSystemsText) 
        "preparing the rename failed: Operation canceled"},
       {WriteResult::failure(WriteStep::rename, EISDIR),
        "moving the temporary file into place failed: Is a directory"},
+      {WriteResult::failure(WriteStep::moveAside, EXDEV),
+       "moving the file aside failed: Invalid cross-device link"},
+      {WriteResult::failure(WriteStep::held, EPERM),
+       "replacing a file held as it is failed: Operation not permitted"},
   };
   for (const auto& [failure, reason] : failures) {
     EXPECT_FALSE(failure);

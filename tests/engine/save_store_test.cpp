@@ -360,6 +360,51 @@ TEST_F(SaveStoreTest, ACopyThatCannotBeWrittenLeavesNoTemporaryFile) {
   EXPECT_EQ(entriesOf(dir_.path()), (std::vector<std::string>{"stats", "stats.unreadable"}));
 }
 
+TEST_F(SaveStoreTest, MoveDocumentRenamesWhatCannotBeCopiedAndReplacesAnOlderFile) {
+  // Too large to copy, and a folder: a rename takes either as it is.
+  const Bytes huge((std::size_t{16} << 20) + 1, 0x5A);
+  writeBytes(dir_.path() / "stats", huge);
+  writeBytes(dir_.path() / "stats.unreadable", bytesOf("an older copy"));
+  fs::create_directories(dir_.path() / "settings" / "inside");
+  ASSERT_FALSE(store_.copyDocument("stats", "stats.unreadable"));
+  ASSERT_TRUE(store_.moveDocument("stats", "stats.unreadable"));
+  ASSERT_TRUE(store_.moveDocument("settings", "settings.unreadable"));
+  EXPECT_EQ(readBytes(dir_.path() / "stats.unreadable"), huge);
+  EXPECT_TRUE(fs::is_directory(dir_.path() / "settings.unreadable" / "inside"));
+  EXPECT_EQ(entriesOf(dir_.path()),
+            (std::vector<std::string>{"settings.unreadable", "stats.unreadable"}));
+
+  // Nothing to move, or a folder holding files in the way: nothing changes.
+  writeBytes(dir_.path() / "scores", bytesOf("damaged"));
+  fs::create_directories(dir_.path() / "scores.unreadable" / "inside");
+  const struct {
+    std::string name;
+    int error;
+  } failures[] = {{"missing", ENOENT}, {"scores", EISDIR}};
+  for (const auto& c : failures) {
+    const WriteResult moved = store_.moveDocument(c.name, c.name + ".unreadable");
+    EXPECT_EQ(moved.failedStep(), WriteStep::moveAside) << c.name;
+    EXPECT_EQ(moved.error(), c.error) << c.name;
+  }
+  EXPECT_EQ(readBytes(dir_.path() / "scores"), bytesOf("damaged"));
+  EXPECT_THROW(store_.moveDocument("scores", "../scores"), std::invalid_argument);
+  EXPECT_THROW(store_.moveDocument("a/b", "b"), std::invalid_argument);
+}
+
+TEST_F(SaveStoreTest, AHeldDocumentIsNeverWrittenWhileItsStoreLives) {
+  writeBytes(dir_.path() / "settings", bytesOf("the only copy"));
+  store_.holdDocument("settings");
+  const WriteResult written = store_.write("settings", 1, bytesOf("defaults"));
+  EXPECT_EQ(written.failedStep(), WriteStep::held);
+  EXPECT_EQ(readBytes(dir_.path() / "settings"), bytesOf("the only copy"));
+  EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"settings"});
+  EXPECT_TRUE(store_.write("stats", 1, bytesOf("other documents are written")));
+  EXPECT_THROW(store_.holdDocument(".."), std::invalid_argument);
+
+  // Only that store holds it: the next session writes it again.
+  EXPECT_TRUE(SaveStore::atPath(dir_.path()).write("settings", 1, bytesOf("defaults")));
+}
+
 // Migrations that append the version they leave, so the order is visible.
 SaveMigration appendStep(std::uint32_t from, std::vector<std::uint32_t>* calls) {
   return [from, calls](Bytes payload) {

@@ -289,24 +289,70 @@ TEST_F(RecordStore, AnUnreadableDocumentIsKeptBeforeAnythingWritesOverIt) {
   EXPECT_EQ(lines.size(), log.lines().size()) << "a good document is not copied";
 }
 
-TEST_F(RecordStore, AnUnreadableDocumentThatCannotBeCopiedIsSaidSo) {
-  std::filesystem::create_directory(directory.path() / "settings");
+TEST_F(RecordStore, AnUnreadableDocumentThatCannotBeCopiedIsMovedAside) {
+  // Over the store's limit, so the copy is refused as the load was; and a
+  // folder in a document's place. Both are renamed whole, and the next saves
+  // write the new records.
+  std::vector<std::uint8_t> huge((std::size_t{17} << 20), 0);
+  for (std::size_t i = 0; i < huge.size(); ++i) huge[i] = static_cast<std::uint8_t>(i * 7);
+  std::ofstream(directory.path() / "settings", std::ios::binary)
+      .write(reinterpret_cast<char const*>(huge.data()), static_cast<std::streamsize>(huge.size()));
+  std::filesystem::create_directories(directory.path() / "controls" / "inside");
+
+  Settings settings;
+  EXPECT_FALSE(loadSettings(store, settings));
+  Controls controls;
+  EXPECT_FALSE(loadControls(store, controls));
+  EXPECT_THAT(
+      log.lines(),
+      ElementsAre("error: settings save is corrupt, running with the defaults: SaveStore: "
+                  "document \"settings\" is 17825792 bytes, larger than any document this "
+                  "store writes (16777216 bytes)" +
+                      keptAs("settings"),
+                  HasSubstr("document \"controls\" is not a regular file" + keptAs("controls"))));
+
+  Settings const saved{1, 2, 33, 1, 1, 0, 1, 0, 3, 1};
+  ASSERT_TRUE(saveSettings(saved, store));
+  EXPECT_TRUE(fileBytes("settings.unreadable") == huge) << "the old bytes are kept exactly";
+  Settings reloaded;
+  ASSERT_TRUE(loadSettings(store, reloaded));
+  EXPECT_EQ(reloaded, saved);
+  EXPECT_TRUE(std::filesystem::is_directory(directory.path() / "controls.unreadable" / "inside"));
+}
+
+TEST_F(RecordStore, AnUnreadableDocumentThatCanBeNeitherCopiedNorMovedIsNeverSavedOver) {
+  // Too large to copy, and a folder of files where it would be moved to.
+  std::vector<std::uint8_t> huge((std::size_t{17} << 20), 0x5A);
+  std::ofstream(directory.path() / "settings", std::ios::binary)
+      .write(reinterpret_cast<char const*>(huge.data()), static_cast<std::streamsize>(huge.size()));
+  std::filesystem::create_directories(directory.path() / "settings.unreadable" / "inside");
+
   Settings settings;
   EXPECT_FALSE(loadSettings(store, settings));
   EXPECT_THAT(log.lines(),
               ElementsAre("error: settings save is corrupt, running with the defaults: SaveStore: "
-                          "document \"settings\" is not a regular file; the unreadable file could "
-                          "not be kept as \"" +
+                          "document \"settings\" is 17825792 bytes, larger than any document this "
+                          "store writes (16777216 bytes); the unreadable file could not be kept as "
+                          "\"" +
                           (directory.path() / "settings.unreadable").string() +
-                          "\": reading the file to copy failed: Is a directory"));
-  EXPECT_FALSE(std::filesystem::exists(directory.path() / "settings.unreadable"));
+                          "\": reading the file to copy failed: File too large; moving the file "
+                          "aside failed: Is a directory; it stays as it is and is not saved over "
+                          "until Vastrel starts again"));
+
+  // Said once: the saves of the session leave it alone without a word.
+  EXPECT_FALSE(saveSettings(Settings{}, store));
+  EXPECT_FALSE(saveSettings(Settings{}, store));
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(fileBytes("settings") == huge) << "the record was saved over";
+  auto stats = std::make_unique<StatsState>();
+  EXPECT_TRUE(saveStats(*stats, store)) << "other records are saved as ever";
 }
 
 TEST_F(RecordStore, AFailedSaveIsLoggedOnceWithItsReasonAndTheOldDocumentStays) {
   // A folder where the document must be: the rename fails.
   std::filesystem::create_directories(directory.path() / "settings" / "inside");
   EXPECT_FALSE(saveSettings(Settings{}, store));
-  EXPECT_THAT(log.lines(),
+  ASSERT_THAT(log.lines(),
               ElementsAre("error: could not save \"settings\" in \"" + directory.path().string() +
                           "\": moving the temporary file into place failed: Is a directory"));
 
