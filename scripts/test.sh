@@ -11,7 +11,9 @@ export SDL_AUDIO_DRIVER=dummy
 export VASTREL_REQUIRE_DISPLAY=1
 rm -rf "$BUILD_DIR/test-reports"
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24" \
+# -noreset: Xvfb otherwise resets when its last client leaves and refuses
+# whoever connects during the reset.
+xvfb-run -a -s "-noreset -screen 0 1920x1080x24" \
   ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
 bash "$VASTREL_ROOT/scripts/test_counts.sh" "$BUILD_DIR/test-reports"
 exit "$status"

@@ -11,7 +11,9 @@ work="$(mktemp -d)"
 mkfifo "$work/display"
 # -displayfd picks a free display number and writes it once the server is up,
 # which avoids the race of guessing a number while other servers start.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" \
+# -noreset: by default the server resets when its last client leaves and
+# refuses a client that connects meanwhile, as a test's next window does.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" \
   >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 cleanup() {

@@ -20,7 +20,7 @@ namespace vastrel::test {
 
 // What tests that open a real window say when they skip for want of a display.
 inline constexpr const char* kNoDisplayMessage =
-    "no display: run under xvfb-run -a -s \"-screen 0 1920x1080x24\"";
+    "no display: run under xvfb-run -a -s \"-noreset -screen 0 1920x1080x24\"";
 
 enum class VirtualPadKind { xbox, playStation, nintendo };
 
