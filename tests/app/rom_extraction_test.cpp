@@ -102,7 +102,7 @@ TEST_F(RomExtraction, ListsTheFilesInTheOrderItWritesThem) {
   for (const ExtractedFile& file : files) {
     paths.push_back(file.relativePath);
   }
-  EXPECT_EQ(paths, kWrittenInOrder);
+  ASSERT_EQ(paths, kWrittenInOrder);
   EXPECT_EQ(files.back().bytes.size(), 7040u);
 }
 

@@ -102,7 +102,7 @@ TEST_F(StepHandlerTest, HoldingTheChordTogglesFullscreenOnceAndKeepsReturnFromTh
   EXPECT_THAT(platform.windowSizePushes, IsEmpty()) << "going fullscreen asks for no size";
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].fullscreen, 1);
-  EXPECT_THAT(words, ElementsAre(0, 0, 0, 0, 0)) << "Start never reaches the game";
+  ASSERT_THAT(words, ElementsAre(0, 0, 0, 0, 0)) << "Start never reaches the game";
   EXPECT_TRUE(handler.chordLatched());
 
   // Alt goes up first: the chord is over, but Return stays held and stays

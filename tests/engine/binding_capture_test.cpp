@@ -78,7 +78,7 @@ TEST_F(BindingCaptureTest, KeyDownCapturesItsScancode) {
   expected.binding.source = BindingSource::key;
   expected.binding.scancode = SDL_SCANCODE_Z;
   expected.device = InputDevice::keyboardMouse;
-  EXPECT_EQ(capture_.result(0), expected);
+  ASSERT_EQ(capture_.result(0), expected);
   EXPECT_FALSE(capture_.anyWaiting());
   // Nothing more is captured until the next start, which forgets the result.
   feed(keyDown(SDL_SCANCODE_X));

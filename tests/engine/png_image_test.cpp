@@ -128,6 +128,7 @@ TEST(LoadPngTest, SixteenBitSamplesAreRefusedOnTheIndexedPath) {
 
 TEST(LoadPngTest, DamagedOrForeignBytesAreRefused) {
   const Bytes png = encodePng(Bytes(64 * 4, 0x33), 8, 8, LCT_GREY, 8);
+  ASSERT_FALSE(HasFailure()) << "the file to damage was not encoded";
   Bytes badCrc = png;
   badCrc[20] ^= 0xFF;  // inside the header chunk
   Bytes badData = png;

@@ -127,7 +127,7 @@ TEST(RocketLaunch, RunsWithItsTimingsSpritesAndSounds) {
   EXPECT_EQ(ctx.redrawStage, 3) << "the emptied board is being copied to map 0";
   // The flames flicker every 10 frames on the pad, each time with noise 3.
   auto flickers = framesWith(game, [](SoundFrame const& s) { return s.noise == 3; });
-  EXPECT_EQ(flickers.size(), 16u);
+  ASSERT_EQ(flickers.size(), 16u);
   EXPECT_TRUE(every(flickers, 10));
   EXPECT_EQ(flickers.front(), run.firstFrame[states::kRocketEngines]);
 

@@ -212,7 +212,7 @@ TEST(AudioSystem, PlaysTheHostedDriversToneAndPublishesItsStatus) {
   const AudioId id = soundDriver();
 
   audio->hostResident(id, 6);
-  EXPECT_EQ(audio->readDriverSlots(id), std::vector<std::uint64_t>(6, 0));
+  ASSERT_EQ(audio->readDriverSlots(id), std::vector<std::uint64_t>(6, 0));
 
   // The next command adopts the voice; the music verb writes 3 to $DFE8.
   audio->writeDriverSlot(id, kNoiseSlot, 5);

@@ -81,7 +81,7 @@ TEST(Brr, ClipsAreResampledByStraightLines) {
     std::size_t frames;
   } sizes[] = {{32000, 16}, {48000, 24}, {16000, 8}, {1000, 0}};
   for (const auto& size : sizes) {
-    EXPECT_EQ(convertBrrClip(data.data(), data.size(), size.rate).size(), size.frames) << size.rate;
+    ASSERT_EQ(convertBrrClip(data.data(), data.size(), size.rate).size(), size.frames) << size.rate;
   }
   const std::vector<AudioFrame> same = convertBrrClip(data.data(), data.size(), 32000);
   EXPECT_EQ(same[0], (AudioFrame{4096, 4096}));

@@ -209,7 +209,7 @@ TEST_F(CueVoiceTest, ReplacingACueFadesTheOlderVoiceOver384Frames) {
   EXPECT_FALSE(impl().voices[0]->finishing);
 
   impl().applyPlay(toneCue(), CueMode::Layer);
-  EXPECT_EQ(impl().voices.size(), 2U) << "layered cues do not fade each other";
+  ASSERT_EQ(impl().voices.size(), 2U) << "layered cues do not fade each other";
   EXPECT_FALSE(impl().voices[0]->finishing);
 }
 
@@ -221,7 +221,7 @@ TEST_F(CueVoiceTest, AVoiceOneFrameShortOfTheSilenceLimitStays) {
   ASSERT_TRUE(eventually([&] { return voice.runner->hasExited(); }));
   voice.zeroRun = impl().quantities.silenceLimit - 1;
   impl().retireVoices();
-  EXPECT_EQ(impl().voices.size(), 1U);
+  ASSERT_EQ(impl().voices.size(), 1U);
   voice.zeroRun = impl().quantities.silenceLimit;
   impl().retireVoices();
   EXPECT_TRUE(impl().voices.empty());

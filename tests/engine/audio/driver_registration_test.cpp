@@ -107,7 +107,7 @@ TEST(DriverRegistration, UploadKeepsCopiesOfImagesVerbsAndSlotsInOrder) {
   const DriverRegistration& registration = *AudioRegistry::at(id).driver;
   ASSERT_EQ(registration.images.size(), 1U);
   EXPECT_EQ(registration.images[0].base, 0x6480U);
-  EXPECT_EQ(registration.images[0].bytes, std::vector<std::uint8_t>(kBytes.begin(), kBytes.end()));
+  ASSERT_EQ(registration.images[0].bytes, std::vector<std::uint8_t>(kBytes.begin(), kBytes.end()));
   EXPECT_EQ(registration.stackTop, 0xCFFFU);
   ASSERT_TRUE(registration.init.has_value());
   EXPECT_EQ(registration.init->registers.size(), 1U);

@@ -27,7 +27,7 @@ TEST(SampleMemory, PlacesSamplesFromTheStartOfTheResidentRegionWithIndicesFrom8)
   const SamplePlacement again = memory.allocate(1, 4095, 7);
   EXPECT_EQ(again.address, first.address);
   EXPECT_EQ(again.directoryIndex, first.directoryIndex);
-  EXPECT_EQ(memory.entries().size(), 2U);
+  ASSERT_EQ(memory.entries().size(), 2U);
   EXPECT_EQ(memory.entries()[0].lastUse, 7U);
   EXPECT_TRUE(memory.find(2));
   EXPECT_FALSE(memory.find(3));

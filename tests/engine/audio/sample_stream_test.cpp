@@ -76,7 +76,7 @@ TEST(SampleStream, RefillsKeepTheRing277BlocksAheadOfTheDsp) {
   // Seen next in slot 2: the read position went round the ring once more.
   writes = stream.refill(kRing + 9 * 2);
   EXPECT_EQ(stream.consumed(), 5U + 276U);
-  EXPECT_EQ(writes.size(), 276U);
+  ASSERT_EQ(writes.size(), 276U);
   EXPECT_EQ(writes.front().address, kRing + 9 * 3);
   EXPECT_EQ(stream.written(), stream.consumed() + 277);
 }

@@ -214,7 +214,7 @@ TEST(SpriteEffectsTest, ALensRunsItsOwnKindsAndConfinesStencilToBloom) {
   SdlLogCapture log;
   const SpriteEffectList list = compileSpriteEffects(sprite);
   EXPECT_TRUE(list.lens);
-  EXPECT_EQ(kinds(list.records),
+  ASSERT_EQ(kinds(list.records),
             (std::vector<std::uint32_t>{EffectKind::displace, EffectKind::Glow, EffectKind::swirl,
                                         EffectKind::Bloom, EffectKind::stencil}));
   EXPECT_EQ(list.records[3].flags, kEffectFlagConfined);

@@ -141,7 +141,7 @@ TEST_F(BridgeTest, FramesAndSamplesReachTheirSinks) {
     ++frames;
     EXPECT_EQ(width, 160);
     EXPECT_EQ(height, 144);
-    EXPECT_EQ(pixels.size(), 160u * 144 * 4);
+    ASSERT_EQ(pixels.size(), 160u * 144 * 4);
     EXPECT_EQ(pixels[3], 0xFF);  // R, G, B, 0xFF
   });
   std::size_t samples = 0;

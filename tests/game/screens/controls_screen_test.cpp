@@ -149,7 +149,7 @@ TEST_F(ControlsScreen, ACapturedPressBindsCancelsOrWaitsForAnother) {
     switch (c.outcome) {
       case Outcome::bound:
         EXPECT_EQ(controls(), c.after) << c.what;
-        EXPECT_EQ(bench.calls, (Calls{"begin capture", "apply controls", "save controls"}))
+        ASSERT_EQ(bench.calls, (Calls{"begin capture", "apply controls", "save controls"}))
             << c.what;
         EXPECT_EQ(bench.appliedControls.back(), c.after) << c.what;
         EXPECT_EQ(bench.effects(), Effects{1}) << c.what;

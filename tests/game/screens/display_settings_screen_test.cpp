@@ -59,7 +59,7 @@ TEST_F(DisplaySettingsScreen, LeftAndRightChangeTheRowsValueWithinItsRange) {
     EXPECT_EQ(settings(), expected) << "row " << int{c.row} << " scale " << int{c.scale};
     const bool changed = c.fullscreen != c.fullscreenAfter || c.scale != c.scaleAfter;
     const Calls calls = changed ? Calls{"apply display", "save settings"} : Calls{};
-    EXPECT_EQ(bench.calls, calls) << "row " << int{c.row} << " scale " << int{c.scale};
+    ASSERT_EQ(bench.calls, calls) << "row " << int{c.row} << " scale " << int{c.scale};
     EXPECT_EQ(bench.effects(), changed ? Effects{1} : Effects{});
     if (changed) {
       EXPECT_EQ(bench.appliedDisplay.back(), expected);

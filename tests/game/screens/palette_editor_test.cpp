@@ -160,7 +160,7 @@ TEST_F(PaletteEditor, AChannelIsEditedDigitByDigitEachStepShownAndWritten) {
 
   bench.press(in::kMenuUp);  // 185
   EXPECT_EQ(channel(1, 1), 185);
-  EXPECT_EQ(bench.calls, kShownAndSaved);
+  ASSERT_EQ(bench.calls, kShownAndSaved);
   EXPECT_EQ(bench.appliedRamps.back(), palettes().working);
   EXPECT_EQ(reloaded().working, palettes().working) << "written at once";
   bench.press(in::kMenuRight);  // the tens
@@ -272,7 +272,7 @@ TEST_F(PaletteEditor, BackRestoresTheValueFromBeforeEditing) {
   EXPECT_EQ(editor().editing, 0);
   EXPECT_EQ(ctx().state, states::kPaletteEditor) << "back ends the editing only";
   EXPECT_EQ(channel(2, 2), 170);
-  EXPECT_EQ(bench.calls, kShownAndSaved);
+  ASSERT_EQ(bench.calls, kShownAndSaved);
   EXPECT_EQ(bench.appliedRamps.back(), render::kGreyShadeRamp);
   EXPECT_EQ(bench.effects(), Effects{}) << "cancelling is silent";
   EXPECT_EQ(reloaded().working, render::kGreyShadeRamp);
@@ -361,7 +361,7 @@ TEST_F(PaletteEditor, LoadAsksOnlyOverAnUnsavedPalette) {
     openOnSlot(1, c.slot);
     bench.press(in::kConfirm);
     EXPECT_EQ(editor().question, c.question) << c.what;
-    EXPECT_EQ(bench.calls, c.calls) << c.what;
+    ASSERT_EQ(bench.calls, c.calls) << c.what;
     EXPECT_EQ(bench.effects(), c.effects) << c.what;
     if (!c.calls.empty()) {
       EXPECT_EQ(palettes().working, palettes().slots[c.slot - 1].ramp) << c.what;

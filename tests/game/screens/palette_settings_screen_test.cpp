@@ -98,7 +98,7 @@ TEST_F(PaletteSettingsScreen, OneStepLeftOrRight) {
     bench.forget();
     bench.press(c.key);
 
-    EXPECT_EQ(bench.calls, c.calls) << c.what;
+    ASSERT_EQ(bench.calls, c.calls) << c.what;
     EXPECT_EQ(bench.effects(), c.calls.empty() ? Effects{} : Effects{1}) << c.what;
     if (c.to == 1000) {
       EXPECT_FALSE(choice().valid()) << c.what;

@@ -559,7 +559,7 @@ TEST_F(StatsScreens, BackFromTheChooserPutsTheTitleBackAsItWas) {
   front.step(in::kBack);
   EXPECT_EQ(ctx().state, states::kTitleMenu);
   EXPECT_EQ(ctx().returnDepth, 0);
-  EXPECT_EQ(front.effects().size(), sounds + 1);
+  ASSERT_EQ(front.effects().size(), sounds + 1);
   EXPECT_EQ(front.effects().back(), 2);
   EXPECT_EQ(ctx().tileMaps[shown], map);
   EXPECT_EQ(ctx().oamEntries, entries);

@@ -192,13 +192,13 @@ TEST(AchievementScenes, TheDetailPageHidesASecretUntilItIsEarned) {
       test::spriteLines(hidden, textures, kCustom),
       (std::vector<SpriteLine>{{16, 64, "hidden"}, {16, 84, "revealed when"}, {16, 96, "earned"}}));
   // Its real figure, pale, first.
-  ASSERT_GE(hidden.size(), 8u);
+  ASSERT_GT(hidden.size(), 8u);
   EXPECT_EQ(hidden.front().key, "ach-badge-28-0-16-32");
   EXPECT_EQ(hidden.front().palette, 2000 + 7);
   EXPECT_TRUE(hidden[8].key.starts_with("glyph-"));
 
   const std::vector<travune::Sprite> shown = achievementDetail(29, achievements, textures, kCustom);
-  EXPECT_EQ(test::spriteLines(shown, textures, kCustom),
+  ASSERT_EQ(test::spriteLines(shown, textures, kCustom),
             (std::vector<SpriteLine>{{16, 64, "cosmonaut"},
                                      {16, 84, "reach the buran"},
                                      {16, 96, "launch"},

@@ -70,7 +70,7 @@ TEST(FramePrimitives, BuildingAKeyAgainReplacesTheCellsOfItsEarlierLayer) {
   const travune::Layer second = makeTileLayer(
       "primitives-again", 0, std::vector<travune::TileCell>(360, {2, 2, 2}), LayerOptions{});
   const auto& secondGrid = std::get<travune::TileGrid>(second.content);
-  EXPECT_EQ(secondGrid.cells.size(), 360u);
+  ASSERT_EQ(secondGrid.cells.size(), 360u);
   EXPECT_EQ(secondGrid.cells[359].tile, 2);
   // The first layer's cells are gone now; it must not be presented any more.
 

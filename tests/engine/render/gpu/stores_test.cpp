@@ -185,7 +185,7 @@ TEST_F(StoreTest, SheetsArePackedIncrementallyAndRepackedWhenTheyDoNotFit) {
   const AtlasRef second = upload(large, 16, 16);
   EXPECT_EQ(second.sheet, 1);
   EXPECT_EQ(second.cells.size(), 4u);
-  EXPECT_EQ(probe().atlasStoreSize(), (AtlasSize{32, 32}));
+  ASSERT_EQ(probe().atlasStoreSize(), (AtlasSize{32, 32}));
   EXPECT_EQ(probe().atlasSheets()[0].placementX, 16);
   EXPECT_EQ(probe().atlasSheets()[1].placementX, 0);
 

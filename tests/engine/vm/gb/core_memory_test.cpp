@@ -274,7 +274,7 @@ TEST(Battery, CopiesWithAnExactSizeAndFlagsChanges) {
   std::vector<std::uint8_t> data(0x2000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
   core.writeBattery(data);
-  EXPECT_EQ(core.readBattery(), data);
+  ASSERT_EQ(core.readBattery(), data);
   core.busWrite(0x0000, 0x0A);
   EXPECT_EQ(cpuRead(core, 0xA001), 7);
   EXPECT_FALSE(core.batteryChanged()) << "loading battery data is no change";

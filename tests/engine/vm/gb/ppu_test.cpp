@@ -551,7 +551,7 @@ TEST(PpuFrames, FrameTypesFollowRenderingAndTheLcdSwitch) {
   Screen s;
   s.start();
   s.ppu.advance(kFrame);
-  EXPECT_EQ(s.frames, std::vector<int>{0});
+  ASSERT_EQ(s.frames, std::vector<int>{0});
 
   s.ppu.setRenderingEnabled(false);
   s.ppu.advance(kFrame);
