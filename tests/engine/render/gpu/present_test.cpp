@@ -2,11 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "engine/asset_root.hpp"
@@ -202,6 +202,51 @@ TEST_F(PresentTest, AWindowPassThatCannotBeginFailsTheTurnOnceTheFrameIsSubmitte
   EXPECT_EQ(compiled(), 1u) << "the next turn shows the same picture";
 }
 
+// Stands in for the pipelines' compilation once they are all made: every
+// task succeeds at once but `failing`, which waits until `fail` and then
+// throws `message`, as a pipeline the device refuses. Going away lets the
+// task fail and waits for it, so no thread of the renderer's is left using
+// this object.
+class LatePipelineFailure {
+ public:
+  LatePipelineFailure(const RendererProbe& probe, std::size_t failing, std::string message)
+      : probe_(probe) {
+    probe_.replacePipelineBuilds(
+        [this, failing, message](std::size_t task) {
+          if (task != failing) return;
+          std::unique_lock<std::mutex> held(lock_);
+          released_.wait(held, [&] { return release_; });
+          throw std::runtime_error(message);
+        },
+        2);
+  }
+  ~LatePipelineFailure() { fail(); }
+  LatePipelineFailure(const LatePipelineFailure&) = delete;
+  LatePipelineFailure& operator=(const LatePipelineFailure&) = delete;
+
+  // Lets the task fail and waits until every task has run; whether the
+  // compilation then reports a failure.
+  bool fail() {
+    {
+      const std::lock_guard<std::mutex> held(lock_);
+      release_ = true;
+    }
+    released_.notify_all();
+    try {
+      probe_.pipelineCount();
+    } catch (const std::runtime_error&) {
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  RendererProbe probe_;
+  std::mutex lock_;
+  std::condition_variable released_;
+  bool release_ = false;
+};
+
 // The pipelines are compiled while frames go on, so one made before the blit
 // pipeline can fail after the present step has fetched that: here it fails
 // as the window's pass begins. The pass still ends before the frame goes to
@@ -210,43 +255,20 @@ TEST_F(PresentTest, AWindowPassThatCannotBeginFailsTheTurnOnceTheFrameIsSubmitte
 TEST_F(PresentTest, APipelineThatFailsDuringAPresentLeavesNoPassOpen) {
   publishFrameTiming(FrameTiming{});
   // A frame of tiles never waits for the sprite pipeline.
-  const std::size_t failing = probe().pipelineTask(kSprite);
-  ASSERT_LT(failing, probe().blitPipelineTask());
-  std::mutex lock;
-  std::condition_variable changed;
-  bool released = false;
-  const auto release = [&] {
-    {
-      const std::lock_guard<std::mutex> held(lock);
-      released = true;
-    }
-    changed.notify_all();
-  };
-  probe().replacePipelineBuilds(
-      [&](std::size_t task) {
-        if (task != failing) return;
-        std::unique_lock<std::mutex> held(lock);
-        changed.wait_for(held, std::chrono::seconds(60), [&] { return released; });
-        throw std::runtime_error(
-            "SDL_CreateGPUGraphicsPipeline (sprite) failed: made to fail by a test");
-      },
-      2);
+  const std::size_t sprite = probe().pipelineTask(kSprite);
+  ASSERT_LT(sprite, probe().blitPipelineTask());
+  LatePipelineFailure pipeline(
+      probe(), sprite, "SDL_CreateGPUGraphicsPipeline (sprite) failed: made to fail by a test");
   bool failedDuringPresent = false;
   probe().setGpuCallFault([&](std::string_view failure) {
     if (failure == "SDL_BeginGPURenderPass (window) failed" && !failedDuringPresent) {
-      release();
-      try {
-        probe().pipelineCount();  // waits for every task, so for the failure
-      } catch (const std::runtime_error&) {
-        failedDuringPresent = true;
-      }
+      failedDuringPresent = pipeline.fail();
     }
     return false;
   });
   const test::IgnoredAssertions assertions;
 
   EXPECT_NO_THROW(renderer_->present(frame_));
-  release();
   probe().setGpuCallFault({});
   EXPECT_TRUE(failedDuringPresent) << "the window's pass was not begun";
   EXPECT_EQ(assertions.count(), 0) << "SDL's debug mode refused what the present step submitted";
@@ -263,33 +285,10 @@ TEST_F(PresentTest, APipelineThatFailsDuringAPresentLeavesNoPassOpen) {
 // the window's pass, and the frame is abandoned as one that failed to submit.
 TEST_F(PresentTest, ABlitPipelineThatFailsWhileAFrameIsCompiledAbandonsTheFrame) {
   publishFrameTiming(FrameTiming{});
-  const std::size_t blit = probe().blitPipelineTask();
-  std::mutex lock;
-  std::condition_variable changed;
-  bool released = false;
-  const auto release = [&] {
-    {
-      const std::lock_guard<std::mutex> held(lock);
-      released = true;
-    }
-    changed.notify_all();
-  };
-  probe().replacePipelineBuilds(
-      [&](std::size_t task) {
-        if (task != blit) return;
-        std::unique_lock<std::mutex> held(lock);
-        changed.wait_for(held, std::chrono::seconds(60), [&] { return released; });
-        throw std::runtime_error(
-            "SDL_CreateGPUGraphicsPipeline (blit) failed: made to fail by a test");
-      },
-      2);
-  probe().setRecordingFault([&] {
-    release();
-    try {
-      probe().pipelineCount();
-    } catch (const std::runtime_error&) {
-    }
-  });
+  LatePipelineFailure pipeline(
+      probe(), probe().blitPipelineTask(),
+      "SDL_CreateGPUGraphicsPipeline (blit) failed: made to fail by a test");
+  probe().setRecordingFault([&] { pipeline.fail(); });
   try {
     renderer_->present(frame_);
     ADD_FAILURE() << "a frame was presented without its blit pipeline";
@@ -297,7 +296,6 @@ TEST_F(PresentTest, ABlitPipelineThatFailsWhileAFrameIsCompiledAbandonsTheFrame)
     EXPECT_STREQ(error.what(),
                  "SDL_CreateGPUGraphicsPipeline (blit) failed: made to fail by a test");
   }
-  release();
   probe().setRecordingFault({});
   EXPECT_EQ(compiled(), 1u) << "the frame was compiled";
   EXPECT_EQ(probe().lastOutput(), nullptr) << "the abandoned frame's picture is kept";
