@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,8 +185,8 @@ WriteResult SaveStore::copyDocument(std::string_view name, std::string_view copy
 WriteResult SaveStore::moveDocument(std::string_view name, std::string_view newName) const {
   const std::filesystem::path document = documentPath(name);
   const std::filesystem::path moved = documentPath(newName);
-  if (::rename(document.c_str(), moved.c_str()) != 0) {
-    return WriteResult::failure(WriteStep::moveAside, errno);
+  if (const WriteResult renamed = renameFile(document, moved); !renamed) {
+    return WriteResult::failure(WriteStep::moveAside, renamed.error());
   }
   syncDirectory(root_);
   return {};
