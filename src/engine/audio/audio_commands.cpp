@@ -111,13 +111,15 @@ void AudioSystem::Impl::hostResident(AudioId id, std::uint64_t slotCount) {
   }
   snapshots[id] = std::move(snapshot);
   try {
+    // Under the lock with the push, so that a pass recomputing the flag
+    // either sees this voice waiting or comes after this store.
     const std::lock_guard guard(pendingMutex);
     pending.push_back(std::move(voice));
+    active.store(true, std::memory_order_release);
   } catch (...) {
     snapshots[id].reset();
     throw;
   }
-  active.store(true, std::memory_order_release);
 }
 
 void AudioSystem::Impl::adoptPendingVoices() {

@@ -192,6 +192,9 @@ void AudioSystem::Impl::productionLoop() {
 
 void AudioSystem::Impl::productionPass() {
   drainCommands();
+  if (const std::function<void()>* hook = afterDrain.load(std::memory_order_acquire)) {
+    (*hook)();
+  }
   if (!active.load(std::memory_order_acquire)) {
     return;
   }
@@ -294,7 +297,15 @@ void AudioSystem::Impl::retireVoices() {
   std::erase_if(retired, [](const std::unique_ptr<Voice>& voice) {
     return !voice->runner || voice->runner->hasExited();
   });
-  active.store(!voices.empty(), std::memory_order_release);
+  updateActive();
+}
+
+void AudioSystem::Impl::updateActive() {
+  // The owner's thread sets the flag when it queues a voice; a pass that has
+  // not adopted that voice yet must not clear it, or the thread would sleep
+  // with the voice waiting and, once it is adopted, never mix it.
+  const std::lock_guard guard(pendingMutex);
+  active.store(!voices.empty() || !pending.empty(), std::memory_order_release);
 }
 
 void AudioSystem::Impl::startRunner(Voice& voice) {

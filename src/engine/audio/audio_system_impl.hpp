@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -188,6 +189,9 @@ struct AudioSystem::Impl {
   // PCM systems: renders the voices' clips straight into the main ring.
   void renderPcm();
   void retireVoices();
+  // Sets `active` when a voice plays or waits to be adopted, clears it
+  // otherwise. Production thread.
+  void updateActive();
   void startRunner(Voice& voice);
   // Closes the sink, ends the production thread and asks every runner to
   // stop; what is left is destroyed with the Impl.
@@ -316,7 +320,15 @@ struct AudioSystem::Impl {
   std::mutex wakeMutex;
   std::condition_variable wakeCondition;
   bool running = false;  // guarded by wakeMutex
+  // True while a voice plays or waits in `pending`: the owner's thread sets
+  // it when it queues a voice (under `pendingMutex`, with the push), the
+  // production thread recomputes it. While it is false the production
+  // thread sleeps until a command arrives.
   std::atomic<bool> active{false};
+  // Tests only: when set, called on the production thread in every pass once
+  // the pass has drained its commands and adopted the pending voices. What
+  // it points to must outlive the system.
+  std::atomic<const std::function<void()>*> afterDrain{nullptr};
   std::thread production;
 };
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "engine/audio/audio_system.hpp"
 #include "engine/audio/audio_system_impl.hpp"
@@ -24,6 +25,14 @@ class AudioSystemProbe {
   // do, every command posted so far has been taken, and the pass that took
   // it applies it before the thread can end.
   bool commandsWaiting() const { return !impl_.commands.empty(); }
+
+  // Calls `hook` on the production thread in every later pass, once the
+  // pass has drained its commands and adopted the pending voices, so that a
+  // test can act at that moment; nullptr removes it. The hook must outlive
+  // the system.
+  void callAfterDrain(const std::function<void()>* hook) {
+    impl_.afterDrain.store(hook, std::memory_order_release);
+  }
 
   // The hosted audio unit (a system of that kind only): the cycles its
   // machine has run, the pacing waits its runner has begun, whether its

@@ -11,7 +11,7 @@ namespace travune {
 
 void AudioSystem::Impl::renderPcm() {
   if (voices.empty()) {
-    active.store(false, std::memory_order_release);
+    updateActive();
     return;
   }
   const AudioLevels& levels = AudioLevels::instance();
@@ -56,7 +56,7 @@ void AudioSystem::Impl::renderPcm() {
   std::erase_if(voices, [](const std::unique_ptr<Voice>& voice) {
     return voice->finishing && voice->fadeRemaining == 0;
   });
-  active.store(!voices.empty(), std::memory_order_release);
+  updateActive();
 }
 
 }  // namespace travune

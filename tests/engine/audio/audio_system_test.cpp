@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -249,6 +252,50 @@ TEST(AudioSystem, PlaysTheHostedDriversToneAndPublishesItsStatus) {
   audio.reset();
   EXPECT_EQ(captured->closes, 1);
   EXPECT_EQ(captured->pullsWhileClosed.load(), 0U);
+}
+
+// A driver hosted while the production pass that found nothing to adopt is
+// still running (as the game hosts its driver right after making the
+// system, while the first pass runs) is adopted and plays all the same.
+TEST(AudioSystem, ADriverHostedWhileAPassThatAdoptedNothingEndsStillPlays) {
+  DriverAssets assets(true);
+  auto captured = std::make_shared<CapturedAudio>();
+  const AudioId id = soundDriver();
+
+  // The first pass that gets here holds the production thread until the
+  // test has hosted the driver; later passes go straight on.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool held = false;
+  bool hosted = false;
+  const std::function<void()> hook = [&] {
+    std::unique_lock guard(lock);
+    if (held) return;
+    held = true;
+    changed.notify_all();
+    changed.wait(guard, [&] { return hosted; });
+  };
+
+  auto audio = chiptuneSystem(captured);
+  AudioSystemProbe(*audio).callAfterDrain(&hook);
+  audio->stopDriver(id);  // a pass, in case the first one has ended already
+  {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return held; });
+  }
+  audio->hostResident(id, 6);
+  {
+    const std::lock_guard guard(lock);
+    hosted = true;
+  }
+  changed.notify_all();
+
+  audio->playDriverVerb(id, 0, 3);
+  ASSERT_TRUE(eventually([&] { return statusOf(*audio) == 1; })) << "the tune starts";
+  ASSERT_TRUE(eventually([&] { return statusOf(*audio) == 0; })) << "and plays to its end";
+  const std::optional<double> hz = toneFrequency(captured->snapshot(), 0);
+  ASSERT_TRUE(hz.has_value()) << "the tune is in the stream";
+  EXPECT_NEAR(*hz, vastrel::test::kTuneHz, vastrel::test::kTuneHz * 0.02);
 }
 
 TEST(AudioSystem, AHostedDriverHandleWritesEngagedSlotsAndReadsBackPublishedOnes) {
