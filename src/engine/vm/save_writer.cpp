@@ -1,5 +1,6 @@
 #include "engine/vm/save_writer.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace travune::vm {
@@ -42,7 +43,7 @@ void SaveWriter::enqueue(const UserFiles& store, std::string_view name,
 void SaveWriter::waitIdle(const UserFiles& store, std::string_view name) {
   const std::filesystem::path full = store.filePath(name);
   std::unique_lock guard(lock_);
-  awaitIdle(guard, [&] { return !pending_.contains(full) && inFlight_ != full; });
+  awaitIdle(guard, [&] { return !pending_.contains(full) && !inFlight_.contains(full); });
 }
 
 bool SaveWriter::writeNow(const UserFiles& store, std::string_view name,
@@ -51,9 +52,30 @@ bool SaveWriter::writeNow(const UserFiles& store, std::string_view name,
   {
     std::unique_lock guard(lock_);
     pending_.erase(full);
-    awaitIdle(guard, [&] { return inFlight_ != full; });
+    awaitIdle(guard, [&] { return !inFlight_.contains(full); });
+    // Marked, so that the worker holds back a write of the file queued from
+    // now on until this one is on disk.
+    inFlight_.insert(full);
   }
-  return writeFile_(store, name, bytes);
+  bool written = false;
+  try {
+    written = writeFile_(store, name, bytes);
+  } catch (...) {
+    finishWriteNow(full);
+    throw;
+  }
+  finishWriteNow(full);
+  return written;
+}
+
+void SaveWriter::finishWriteNow(const std::filesystem::path& full) {
+  {
+    const std::lock_guard guard(lock_);
+    inFlight_.erase(full);
+  }
+  // Waiters on the file, and the worker when it holds back a newer write of it.
+  idle_.notify_all();
+  work_.notify_one();
 }
 
 void SaveWriter::awaitIdle(std::unique_lock<std::mutex>& guard, const std::function<bool()>& idle) {
@@ -69,17 +91,31 @@ void SaveWriter::ensureThread() {
   }
 }
 
+std::map<std::filesystem::path, SaveWriter::PendingWrite>::iterator SaveWriter::firstWritable() {
+  return std::find_if(pending_.begin(), pending_.end(),
+                      [&](const auto& entry) { return !inFlight_.contains(entry.first); });
+}
+
 void SaveWriter::workerLoop() {
   std::unique_lock guard(lock_);
   for (;;) {
-    work_.wait(guard, [&] { return stop_ || !pending_.empty(); });
-    if (pending_.empty()) {
-      return;  // stopping, and everything queued is written
+    const auto next = firstWritable();
+    if (next == pending_.end()) {
+      if (stop_ && pending_.empty()) {
+        return;  // stopping, and everything queued is written
+      }
+      // Nothing is queued, or every queued file is being written by
+      // writeNow, which wakes the worker when it is done.
+      if (!pending_.empty() && onWait_) {
+        onWait_();
+      }
+      work_.wait(guard);
+      continue;
     }
-    auto first = pending_.begin();
-    PendingWrite write = std::move(first->second);
-    inFlight_ = first->first;
-    pending_.erase(first);
+    const std::filesystem::path full = next->first;
+    PendingWrite write = std::move(next->second);
+    inFlight_.insert(full);
+    pending_.erase(next);
 
     guard.unlock();
     // A failed write leaves the file as it was; nobody waits for a verdict,
@@ -90,7 +126,7 @@ void SaveWriter::workerLoop() {
     }
     guard.lock();
 
-    inFlight_.reset();
+    inFlight_.erase(full);
     idle_.notify_all();
   }
 }

@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,14 +29,39 @@ class GatedWrites {
         [this](const UserFiles& store, std::string_view name, std::span<const std::uint8_t> bytes) {
           std::unique_lock guard(lock_);
           written_.push_back(std::string(name) + "=" + std::string(bytes.begin(), bytes.end()));
+          if (++writing_[std::string(name)] > 1) overlapped_ = true;
+          changed_.notify_all();
           if (std::string(name) == gated_) {
             inGate_ = true;
             changed_.notify_all();
             changed_.wait(guard, [&] { return !gated_.has_value() || *gated_ != name; });
           }
           guard.unlock();
-          return store.write(name, bytes);
+          const bool ok = store.write(name, bytes);
+          guard.lock();
+          --writing_[std::string(name)];
+          return ok;
         };
+  }
+
+  // Counts the threads that block until a file is idle.
+  SaveWriter::WaitHook blockedHook() {
+    return [this] {
+      {
+        const std::lock_guard guard(lock_);
+        ++blocked_;
+      }
+      changed_.notify_all();
+    };
+  }
+
+  // Waits until `writes` writes have begun or `blocked` threads have
+  // blocked, whichever comes first; false only after a time that a hang
+  // alone reaches.
+  bool waitForWritesOrBlocked(std::size_t writes, int blocked) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, std::chrono::seconds(60),
+                             [&] { return written_.size() >= writes || blocked_ >= blocked; });
   }
 
   void gate(std::string name) {
@@ -57,6 +84,11 @@ class GatedWrites {
     const std::lock_guard guard(lock_);
     return written_;
   }
+  // Whether a file was ever written by two threads at once.
+  bool overlapped() {
+    const std::lock_guard guard(lock_);
+    return overlapped_;
+  }
 
  private:
   std::mutex lock_;
@@ -64,6 +96,9 @@ class GatedWrites {
   std::optional<std::string> gated_;
   bool inGate_ = false;
   std::vector<std::string> written_;
+  std::map<std::string, int> writing_;
+  bool overlapped_ = false;
+  int blocked_ = 0;
 };
 
 // Counts the callers that blocked until a file was idle, so that another
@@ -167,6 +202,64 @@ TEST_F(SaveWriterTest, WriteNowWaitsForTheWriteInFlightThenWrites) {
   EXPECT_TRUE(waited) << "writeNow did not wait for the write in flight";
   EXPECT_EQ(writes.written(), (std::vector<std::string>{"game.sav=queued", "game.sav=now"}));
   EXPECT_EQ(fileText(directory.path() / "game.sav"), "now");
+}
+
+TEST_F(SaveWriterTest, AWaiterOnAPendingWriteThatWriteNowDropsReturnsOnceWriteNowHasWritten) {
+  BlockedCallers blocked;
+  SaveWriter writer(writes.writer(), blocked.hook());
+  // The worker stays in another file's write throughout, so only writeNow
+  // can settle game.sav.
+  writes.gate("busy");
+  writer.enqueue(store, "busy", text("0"));
+  writes.waitInGate();
+  writer.enqueue(store, "game.sav", text("queued"));
+
+  std::mutex lock;
+  std::condition_variable changed;
+  bool idle = false;
+  std::thread waiter([&] {
+    writer.waitIdle(store, "game.sav");
+    {
+      const std::lock_guard guard(lock);
+      idle = true;
+    }
+    changed.notify_all();
+  });
+  const bool waiting = blocked.waitFor(1);
+  const bool wrote = writer.writeNow(store, "game.sav", text("now"));
+  bool returned = false;
+  {
+    std::unique_lock guard(lock);
+    returned = changed.wait_for(guard, std::chrono::seconds(60), [&] { return idle; });
+  }
+  writes.release();
+  waiter.join();
+
+  ASSERT_TRUE(waiting) << "waitIdle did not wait for the pending write";
+  EXPECT_TRUE(returned) << "waitIdle slept on after writeNow dropped the write it waited for";
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(fileText(directory.path() / "game.sav"), "now");
+}
+
+TEST_F(SaveWriterTest, AWriteQueuedWhileWriteNowWritesItsFileIsWrittenAfterIt) {
+  SaveWriter writer(writes.writer(), writes.blockedHook());
+  writes.gate("game.sav");
+  bool wrote = false;
+  std::thread now([&] { wrote = writer.writeNow(store, "game.sav", text("older")); });
+  writes.waitInGate();
+  writer.enqueue(store, "game.sav", text("newer"));
+  // The worker either waits for the file to be idle or, wrongly, begins a
+  // second write of it beside writeNow's.
+  const bool settled = writes.waitForWritesOrBlocked(2, 1);
+  writes.release();
+  now.join();
+  writer.waitIdle(store, "game.sav");
+
+  ASSERT_TRUE(settled) << "the worker neither waited nor wrote";
+  EXPECT_TRUE(wrote);
+  EXPECT_FALSE(writes.overlapped()) << "two threads wrote game.sav at once";
+  EXPECT_EQ(writes.written(), (std::vector<std::string>{"game.sav=older", "game.sav=newer"}));
+  EXPECT_EQ(fileText(directory.path() / "game.sav"), "newer") << "the newest bytes are the file's";
 }
 
 TEST_F(SaveWriterTest, WaitIdleForAFileNeverQueuedReturnsAtOnce) {
