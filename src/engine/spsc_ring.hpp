@@ -14,8 +14,9 @@ namespace travune {
 // A bounded single-producer single-consumer ring. One thread pushes, one
 // other thread pops; neither ever blocks or takes a lock. The capacity is a
 // power of two and one slot always stays free, so the ring holds at most
-// capacity - 1 values: it is empty when read == write and full when
-// (write + 1) & mask == read.
+// capacity - 1 values. The read and write counts only grow (64 bits do not
+// run out) and are masked into slot indices: the ring is empty when
+// read == write and full when write - read == capacity - 1.
 //
 // The slots are allocated once at construction. A push copy-assigns into an
 // existing slot and a pop copy-assigns out of one, so values that own memory
@@ -34,11 +35,14 @@ class SpscRing {
 
   std::size_t capacity() const { return slots_.size(); }
 
-  // Values waiting, as seen from any thread at this instant.
+  // Values waiting. Exact on the producer's and the consumer's threads. On
+  // any other thread the consumer may move on between the two loads: the
+  // write count is loaded first, so the reading is at most what waited when
+  // the read count was loaded, never more than capacity - 1.
   std::size_t fill() const {
     const std::uint64_t write = write_.load(std::memory_order_acquire);
     const std::uint64_t read = read_.load(std::memory_order_acquire);
-    return static_cast<std::size_t>((write - read) & mask_);
+    return write > read ? static_cast<std::size_t>(write - read) : 0;
   }
 
   bool empty() const { return fill() == 0; }
@@ -46,12 +50,11 @@ class SpscRing {
   // Producer only. False, with nothing stored, when the ring is full.
   bool push(const T& value) {
     const std::uint64_t write = write_.load(std::memory_order_relaxed);
-    const std::uint64_t next = (write + 1) & mask_;
-    if (next == read_.load(std::memory_order_acquire)) {
+    if (write - read_.load(std::memory_order_acquire) == mask_) {
       return false;
     }
-    slots_[write] = value;
-    write_.store(next, std::memory_order_release);
+    slots_[write & mask_] = value;
+    write_.store(write + 1, std::memory_order_release);
     return true;
   }
 
@@ -61,8 +64,8 @@ class SpscRing {
     if (read == write_.load(std::memory_order_acquire)) {
       return false;
     }
-    out = slots_[read];
-    read_.store((read + 1) & mask_, std::memory_order_release);
+    out = slots_[read & mask_];
+    read_.store(read + 1, std::memory_order_release);
     return true;
   }
 
@@ -73,8 +76,8 @@ class SpscRing {
     const std::uint64_t write = write_.load(std::memory_order_acquire);
     std::size_t taken = 0;
     while (taken < out.size() && read != write) {
-      out[taken++] = slots_[read];
-      read = (read + 1) & mask_;
+      out[taken++] = slots_[read & mask_];
+      ++read;
     }
     read_.store(read, std::memory_order_release);
     return taken;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <thread>
@@ -72,6 +74,36 @@ TEST(SpscRing, CarriesEveryValueInOrderBetweenTwoThreads) {
   for (std::uint32_t i = 0; i < kCount; ++i) {
     ASSERT_EQ(received[i], i);
   }
+}
+
+// A third thread (an audio runner reading the main ring, say) sees the
+// consumer move on between its two loads; its reading must still never
+// exceed what waited at some instant.
+TEST(SpscRing, AFillReadFromAThirdThreadNeverExceedsWhatWaited) {
+  constexpr std::uint32_t kCount = 1000000;
+  constexpr std::size_t kMostWaiting = 256;
+  SpscRing<std::uint32_t> ring(16384);
+  std::atomic<bool> done{false};
+  std::size_t highest = 0;
+  std::thread reader([&] {
+    while (!done.load()) highest = std::max(highest, ring.fill());
+  });
+  std::thread producer([&] {
+    // The producer's own reading is exact or more, so no more than
+    // kMostWaiting values ever wait.
+    for (std::uint32_t i = 0; i < kCount;) {
+      if (ring.fill() < kMostWaiting && ring.push(i)) ++i;
+    }
+  });
+  std::array<std::uint32_t, 16> chunk{};
+  for (std::uint32_t received = 0; received < kCount;) {
+    received += static_cast<std::uint32_t>(ring.popInto(chunk));
+  }
+  producer.join();
+  done.store(true);
+  reader.join();
+  EXPECT_LE(highest, kMostWaiting);
+  EXPECT_TRUE(ring.empty());
 }
 
 }  // namespace
