@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fresh_name.hpp"
 #include "support/sdl_log_capture.hpp"
 
 namespace travune {
@@ -56,38 +57,41 @@ TEST(BakedRoutineTest, RegisteringANameAgainReplacesBytesAndOrigin) {
 }
 
 TEST(WarnEmbedFallbackTest, WarnsOncePerItemNameWhateverTheKind) {
+  // "Once" is per process: names of this run's own.
+  const std::string sheet = vastrel::test::freshName("test/warn/sheet.png");
+  const std::string other = vastrel::test::freshName("test/warn/other.asm");
   vastrel::test::SdlLogCapture log;
-  warnEmbedFallback("asset", "test/warn/sheet.png");
-  warnEmbedFallback("asset", "test/warn/sheet.png");
-  warnEmbedFallback("routine", "test/warn/sheet.png");
+  warnEmbedFallback("asset", sheet);
+  warnEmbedFallback("asset", sheet);
+  warnEmbedFallback("routine", sheet);
 
   const auto entries = log.entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].category, SDL_LOG_CATEGORY_APPLICATION);
   EXPECT_EQ(entries[0].priority, SDL_LOG_PRIORITY_WARN);
   EXPECT_EQ(entries[0].message,
-            "travune: asset 'test/warn/sheet.png' is declared Embed but the build baked nothing "
-            "for it — reading it from disk instead. The bytes are meant to ship inside the "
-            "binary; this read will fail wherever the file is absent. Either the target was not "
-            "run through the build scan, or it is a static library whose generated registry the "
-            "linker discarded.");
+            "travune: asset '" + sheet +
+                "' is declared Embed but the build baked nothing for it — reading it from disk "
+                "instead. The bytes are meant to ship inside the binary; this read will fail "
+                "wherever the file is absent. Either the target was not run through the build "
+                "scan, or it is a static library whose generated registry the linker discarded.");
 
-  warnEmbedFallback("routine", "test/warn/other.asm");
+  warnEmbedFallback("routine", other);
   const auto more = log.entries();
   ASSERT_EQ(more.size(), 2u);
-  EXPECT_EQ(more[1].message.rfind("travune: routine 'test/warn/other.asm' is declared Embed", 0),
-            0u);
+  EXPECT_EQ(more[1].message.rfind("travune: routine '" + other + "' is declared Embed", 0), 0u);
 }
 
 TEST(WarnEmbedFallbackTest, ThreadsWarningAtOnceLogEachItemOnce) {
+  const std::string stem = vastrel::test::freshName("test/warn/threaded");
   vastrel::test::SdlLogCapture log;
   constexpr int kThreads = 8;
   constexpr int kItems = 50;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([] {
+    threads.emplace_back([&stem] {
       for (int i = 0; i < kItems; ++i) {
-        warnEmbedFallback("asset", "test/warn/threaded-" + std::to_string(i));
+        warnEmbedFallback("asset", stem + "/" + std::to_string(i));
       }
     });
   }

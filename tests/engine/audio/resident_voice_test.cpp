@@ -14,6 +14,7 @@
 #include "engine/baked_registry.hpp"
 #include "engine/vm/game_boy_backend.hpp"
 #include "support/capturing_audio_sink.hpp"
+#include "support/fresh_name.hpp"
 #include "support/recording_vm_backend.hpp"
 #include "support/sdl_log_capture.hpp"
 #include "support/temp_directory.hpp"
@@ -147,18 +148,18 @@ TEST_F(ResidentVoiceTest, OnlyALowerCaseAsmNameIsAssembled) {
 }
 
 TEST_F(ResidentVoiceTest, AnEmbedNameWithoutBakedBytesWarnsOnceAndIsReadFromDisk) {
-  writeAsset("sounds/unbaked.asm", "ret\n");
-  writeAsset("assets/unbaked.bin", "xy");
-  EXPECT_EQ(load({0x6000, {}, "sounds/unbaked.asm", ImageStorage::Embed}),
-            (std::vector<std::uint8_t>{0xC9}));
-  EXPECT_EQ(load({0x6000, {}, "sounds/unbaked.asm", ImageStorage::Embed}),
-            (std::vector<std::uint8_t>{0xC9}));
-  EXPECT_EQ(load({0x6480, {}, "assets/unbaked.bin", std::nullopt}),
-            (std::vector<std::uint8_t>{'x', 'y'}));
+  // The warning is given once per name per process: names of this run's own.
+  const std::string routine = vastrel::test::freshName("sounds/unbaked.asm");
+  const std::string asset = vastrel::test::freshName("assets/unbaked.bin");
+  writeAsset(routine, "ret\n");
+  writeAsset(asset, "xy");
+  EXPECT_EQ(load({0x6000, {}, routine, ImageStorage::Embed}), (std::vector<std::uint8_t>{0xC9}));
+  EXPECT_EQ(load({0x6000, {}, routine, ImageStorage::Embed}), (std::vector<std::uint8_t>{0xC9}));
+  EXPECT_EQ(load({0x6480, {}, asset, std::nullopt}), (std::vector<std::uint8_t>{'x', 'y'}));
   const std::vector<std::string> messages = logged();
   ASSERT_EQ(messages.size(), 2U);
-  EXPECT_EQ(messages[0].rfind("travune: routine 'sounds/unbaked.asm' is declared Embed", 0), 0U);
-  EXPECT_EQ(messages[1].rfind("travune: asset 'assets/unbaked.bin' is declared Embed", 0), 0U);
+  EXPECT_EQ(messages[0].rfind("travune: routine '" + routine + "' is declared Embed", 0), 0U);
+  EXPECT_EQ(messages[1].rfind("travune: asset '" + asset + "' is declared Embed", 0), 0U);
 }
 
 TEST_F(ResidentVoiceTest, PendingGesturesThatDoNotFitStayQueuedInOrderAheadOfNewerOnes) {

@@ -14,6 +14,7 @@
 #include "engine/asset_root.hpp"
 #include "engine/vm/game_boy_backend.hpp"
 #include "engine/vm/vm.hpp"
+#include "support/fresh_name.hpp"
 #include "support/recording_vm_backend.hpp"
 #include "support/sdl_log_capture.hpp"
 #include "support/temp_directory.hpp"
@@ -320,7 +321,8 @@ TEST_F(RoutineFiles, DiskPolicyReadsTheSourceWithoutAWarningEvenWhenBaked) {
 TEST_F(RoutineFiles, AnEmbedNameWithoutBakedBytesWarnsOnceThenReadsOrFails) {
   Vm machine = gameBoy();
   vastrel::test::SdlLogCapture logs;
-  const std::string name = "src/vm/unbaked_for_routine_test.asm";
+  // The warning is given once per name per process: a name of this run's own.
+  const std::string name = vastrel::test::freshName("src/vm/unbaked_for_routine_test.asm");
   const std::string missing = (directory.path() / name).string();
   EXPECT_EQ(messageOf<std::runtime_error>(
                 [&] { Routine<unsigned char()>::load(machine, name, resultInA()); }),

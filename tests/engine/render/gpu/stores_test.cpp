@@ -13,6 +13,7 @@
 #include "engine/render/gpu/renderer.hpp"
 #include "engine/render/gpu/renderer_probe.hpp"
 #include "gpu_test_device.hpp"
+#include "support/fresh_name.hpp"
 #include "support/sdl_log_capture.hpp"
 #include "support/temp_directory.hpp"
 
@@ -336,22 +337,23 @@ TEST_F(StoreTest, PngSheetsUploadTheirIndicesAndFullColourIsRefused) {
 
 TEST_F(StoreTest, AnEmbeddedAssetThatWasNotBakedIsReadFromTheAssetRoot) {
   vastrel::test::TempDirectory directory;
+  // The warning is given once per name per process: a name of this run's own.
+  const std::string name = vastrel::test::freshName("sheet.png");
   const std::vector<std::uint8_t> grey = greyPng(8, 8, LCT_GREY);
   {
-    std::ofstream file(directory.path() / "sheet.png", std::ios::binary);
+    std::ofstream file(directory.path() / name, std::ios::binary);
     file.write(reinterpret_cast<const char*>(grey.data()),
                static_cast<std::streamsize>(grey.size()));
   }
   const std::filesystem::path previous = assetRoot();
   setAssetRoot(directory.path());
   vastrel::test::SdlLogCapture log;
-  const AtlasRef ref =
-      renderer_->uploadAtlasAsset("sheet.png", {8, 8}, 1, {}, 0, 0, 0, kAssetEmbed);
+  const AtlasRef ref = renderer_->uploadAtlasAsset(name, {8, 8}, 1, {}, 0, 0, 0, kAssetEmbed);
   setAssetRoot(previous);
   EXPECT_EQ(ref.sheet, 0);
   bool warned = false;
   for (const auto& entry : log.entries()) {
-    warned = warned || entry.message.find("'sheet.png' is declared Embed") != std::string::npos;
+    warned = warned || entry.message.find("'" + name + "' is declared Embed") != std::string::npos;
   }
   EXPECT_TRUE(warned);
 }
