@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -214,24 +215,15 @@ TEST_F(SaveWriterTest, AWaiterOnAPendingWriteThatWriteNowDropsReturnsOnceWriteNo
   writes.waitInGate();
   writer.enqueue(store, "game.sav", text("queued"));
 
-  std::mutex lock;
-  std::condition_variable changed;
-  bool idle = false;
+  std::promise<void> idle;
   std::thread waiter([&] {
     writer.waitIdle(store, "game.sav");
-    {
-      const std::lock_guard guard(lock);
-      idle = true;
-    }
-    changed.notify_all();
+    idle.set_value();
   });
   const bool waiting = blocked.waitFor(1);
   const bool wrote = writer.writeNow(store, "game.sav", text("now"));
-  bool returned = false;
-  {
-    std::unique_lock guard(lock);
-    returned = changed.wait_for(guard, std::chrono::seconds(60), [&] { return idle; });
-  }
+  const bool returned =
+      idle.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   writes.release();
   waiter.join();
 
