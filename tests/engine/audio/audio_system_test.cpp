@@ -4,11 +4,11 @@
 #include <SDL3/SDL_init.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -264,31 +264,22 @@ TEST(AudioSystem, ADriverHostedWhileAPassThatAdoptedNothingEndsStillPlays) {
 
   // The first pass that gets here holds the production thread until the
   // test has hosted the driver; later passes go straight on.
-  std::mutex lock;
-  std::condition_variable changed;
-  bool held = false;
-  bool hosted = false;
+  std::atomic<bool> reached{false};
+  std::promise<void> held;
+  std::promise<void> hosted;
+  const std::shared_future<void> hostedDone = hosted.get_future().share();
   const std::function<void()> hook = [&] {
-    std::unique_lock guard(lock);
-    if (held) return;
-    held = true;
-    changed.notify_all();
-    changed.wait(guard, [&] { return hosted; });
+    if (reached.exchange(true)) return;
+    held.set_value();
+    hostedDone.wait();
   };
 
   auto audio = chiptuneSystem(captured);
   AudioSystemProbe(*audio).callAfterDrain(&hook);
   audio->stopDriver(id);  // a pass, in case the first one has ended already
-  {
-    std::unique_lock guard(lock);
-    changed.wait(guard, [&] { return held; });
-  }
+  held.get_future().wait();
   audio->hostResident(id, 6);
-  {
-    const std::lock_guard guard(lock);
-    hosted = true;
-  }
-  changed.notify_all();
+  hosted.set_value();
 
   audio->playDriverVerb(id, 0, 3);
   ASSERT_TRUE(eventually([&] { return statusOf(*audio) == 1; })) << "the tune starts";
